@@ -1,0 +1,79 @@
+#pragma once
+// The operating-system services the host reaches through the shell: each one is an interface so
+// the Linux backend, a future Windows backend and the in-process fake can stand behind it.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "moxlin/shell/result.hpp"
+
+namespace moxlin::shell {
+
+// Hands an address to the operating system's default handler (browser, mail program, settings).
+// Blocking: callers run it on the blocking pool. Failure means every launch method failed.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual Status open(const std::string& url) = 0;
+  // Opens one of the desktop's settings panels ("privacy", "camera", "microphone",
+  // "notifications"): the platform's counterpart of a settings address.
+  virtual Status open_settings_panel(const std::string& panel) = 0;
+};
+
+struct ClipboardImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // 8-bit RGBA, row-major; may be longer or shorter than w*h*4
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // No image on the clipboard, or the clipboard cannot be read: an error.
+  virtual Result<ClipboardImage> read_image() = 0;
+};
+
+struct Notification {
+  std::optional<std::int64_t> id;
+  std::string title;
+  std::string body;
+  nlohmann::json extra = nlohmann::json::object();
+  std::optional<std::string> sound;
+};
+
+class Notifier {
+ public:
+  virtual ~Notifier() = default;
+  virtual bool permission_granted() = 0;
+  virtual Status send(const Notification&) = 0;
+  // Called on the event-loop thread when the user clicks a notification sent by this process.
+  virtual void on_action(std::function<void(const Notification&)> handler) = 0;
+};
+
+// Per-user directories keyed by the application identifier.
+class Dirs {
+ public:
+  virtual ~Dirs() = default;
+  virtual std::filesystem::path log_dir() const = 0;
+  virtual std::filesystem::path data_dir() const = 0;
+  virtual std::filesystem::path cache_dir() const = 0;
+  virtual std::filesystem::path applications_dir() const = 0;  // where launcher entries live
+};
+
+struct TrayItem {
+  std::string id;
+  std::string text;
+};
+
+struct TrayConfig {
+  std::string tooltip;
+  std::vector<TrayItem> items;
+  std::function<void(const std::string& item_id)> on_item;  // event-loop thread
+};
+
+}  // namespace moxlin::shell

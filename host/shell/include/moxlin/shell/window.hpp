@@ -1,0 +1,97 @@
+#pragma once
+// Top-level windows, each holding one webview. Every operation may be called from any thread: the
+// backend forwards it to the event-loop thread and waits for its outcome.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "moxlin/shell/result.hpp"
+
+namespace moxlin::shell {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Asked before every top-level navigation of the window's webview: true allows it.
+using NavigationPolicy = std::function<bool(const std::string& destination)>;
+
+enum class PermissionKind {
+  Microphone,
+  Camera,
+  Geolocation,
+  Notifications,
+  ClipboardRead,
+  Sensors,
+  AutomaticDownloads,
+  FileAccess,
+  Autoplay,
+  LocalFonts,
+  Midi,
+  WindowManagement,
+  ScreenCapture,
+  Other,
+};
+enum class PermissionAnswer { Grant, Deny, Default };
+
+// Asked for every permission request of a page. `page_url` is the requesting webview's current
+// address, absent when it cannot be read.
+using PermissionPolicy = std::function<PermissionAnswer(const std::optional<std::string>& page_url, PermissionKind)>;
+
+struct WindowOptions {
+  std::string label;
+  // An address relative to the asset origin ("/signin", "p/x/meetings/y?join=1") or an absolute URL.
+  std::string url;
+  std::string title;
+  Size inner_size{800, 600};
+  std::optional<Size> min_inner_size;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool resizable = true;
+  bool visible = true;
+  NavigationPolicy navigation_policy;  // empty: allow everything
+  PermissionPolicy permission_policy;  // empty: the webview's default handling
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status close() = 0;  // a close request: the window-event handler may cancel it
+  virtual Status start_dragging() = 0;
+
+  virtual Status set_inner_size(Size) = 0;
+  virtual Status set_min_inner_size(std::optional<Size>) = 0;
+  virtual Status set_decorations(bool) = 0;
+  virtual Status set_always_on_top(bool) = 0;
+  virtual Status set_badge_count(std::optional<std::int64_t>) = 0;
+  virtual Status set_zoom(double factor) = 0;
+
+  virtual Result<Size> inner_size() const = 0;
+  virtual Result<bool> is_visible() const = 0;
+  virtual Result<bool> is_focused() const = 0;
+  virtual Result<std::string> title() const = 0;
+  virtual Result<std::string> url() const = 0;  // the webview's current address
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Only meaningful for CloseRequested: set to true to cancel the close.
+  bool prevent_close = false;
+};
+
+// Runs on the event-loop thread for every window.
+using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+
+}  // namespace moxlin::shell
