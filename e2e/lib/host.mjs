@@ -10,6 +10,8 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+export { puppeteer };
+
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const binary = process.env.MOXLIN_DESKTOP_BINARY ?? join(repo, 'build/bin/moxlin-desktop');
 export const ASSET_ORIGIN = 'app://localhost';
