@@ -1,0 +1,1 @@
+window.__port = __MOXLIN_IPC_PORT__; /* no trailing newline, a tab:	end */
