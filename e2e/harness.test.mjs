@@ -10,6 +10,8 @@ test('the harness can evaluate, type, click and take a screenshot in the main wi
     const page = await host.mainPage();
     await page.evaluate(() => {
       const form = document.createElement('form');
+      // Above whatever the application draws, so the clicks land on the probe.
+      form.style.cssText = 'position:fixed;inset:0 auto auto 0;z-index:2147483647;background:#fff;padding:8px';
       form.innerHTML = '<input id="probe-name"><button id="probe-go" type="button">Go</button><output id="probe-out"></output>';
       form.querySelector('#probe-go').addEventListener('click', () => {
         form.querySelector('#probe-out').textContent = `hello ${form.querySelector('#probe-name').value}`;

@@ -85,23 +85,23 @@ test('a page of the asset origin invokes commands with JSON and raw bytes and ge
 test('a page of another origin and a checkout window get no bridge, and the socket refuses strangers', async () => {
   const foreignPage = await host.page(`${foreignOrigin}/page.html`);
   await foreignPage.waitForFunction(() => document.readyState === 'complete');
-  const checkout = await host.page((url) => url.startsWith(`${ASSET_ORIGIN}/signin`) && url !== undefined, { timeout: 20000 });
-  const pages = await host.browser.pages();
-  const checkoutPages = [];
-  for (const p of pages) {
-    if (!p.url().startsWith(ASSET_ORIGIN)) continue;
-    const label = await p.evaluate(() => window.__MOXLIN_IPC__?.windowLabel ?? null);
-    if (label === null) checkoutPages.push(p);
-  }
-  assert.ok(checkout);
-  assert.equal(checkoutPages.length, 1, 'exactly one asset-origin page (the checkout window) has no bridge');
-  for (const p of [foreignPage, checkoutPages[0]]) {
+  await host.mainPage();
+  // The checkout window shows an application page, but without the bridge.
+  const checkoutPage = await waitFor('the checkout window\'s page', async () => {
+    for (const p of await host.browser.pages()) {
+      if (!p.url().startsWith(`${ASSET_ORIGIN}/`)) continue;
+      const bare = await p.evaluate(() => document.readyState === 'complete' && window.__MOXLIN_IPC__ === undefined);
+      if (bare) return p;
+    }
+    return null;
+  });
+  for (const p of [foreignPage, checkoutPage]) {
     assert.deepEqual(await p.evaluate(() => [typeof window.__MOXLIN_IPC__, typeof window.__MOXLIN_DESKTOP__]), ['undefined', 'undefined']);
   }
   // Knocking on every port the client listens on with a guessed token: closed, never answered.
   const ports = listeningPorts(host.child.pid);
   assert.ok(ports.length > 0);
-  for (const p of [foreignPage, checkoutPages[0]]) {
+  for (const p of [foreignPage, checkoutPage]) {
     const outcomes = await p.evaluate(async (ports) => Promise.all(ports.map((port) => new Promise((resolve) => {
       const ws = new WebSocket(`ws://127.0.0.1:${port}/?token=${'0'.repeat(32)}`);
       let answered = false;

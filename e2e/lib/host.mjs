@@ -60,6 +60,15 @@ function makeUser() {
   const browser = join(home, 'record-browser.sh');
   writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
   chmodSync(browser, 0o755);
+  // The recorder is this user's default handler for web and mail addresses, as a browser and a
+  // mail program would be on a desktop.
+  const applications = join(dirs.XDG_DATA_HOME, 'applications');
+  mkdirSync(applications, { recursive: true });
+  const schemes = ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}`);
+  writeFileSync(join(applications, 'record-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${browser} %u\nMimeType=${schemes.join(';')};\nNoDisplay=true\n`);
+  writeFileSync(join(dirs.XDG_CONFIG_HOME, 'mimeapps.list'),
+    `[Default Applications]\n${schemes.map((s) => `${s}=record-browser.desktop`).join('\n')}\n`);
   return { home, env: { ...dirs, BROWSER: browser }, openedLog };
 }
 
@@ -100,10 +109,20 @@ export class Host {
     }, { timeout });
   }
 
-  async mainPage() {
-    const page = await this.page(`${ASSET_ORIGIN}/`);
-    await page.waitForFunction(() => document.readyState === 'complete' && !!window.__MOXLIN_IPC__, { timeout: 20000 });
-    return page;
+  // The page of the window labelled `label` (asset-origin pages with the bridge).
+  async windowPage(label, { timeout = 20000 } = {}) {
+    return waitFor(`the page of window ${label}`, async () => {
+      for (const page of await this.browser.pages()) {
+        if (!page.url().startsWith(`${ASSET_ORIGIN}/`)) continue;
+        const seen = await page.evaluate(() => document.readyState === 'complete' && (window.__MOXLIN_IPC__?.windowLabel ?? null)).catch(() => null);
+        if (seen === label) return page;
+      }
+      return null;
+    }, { timeout });
+  }
+
+  mainPage() {
+    return this.windowPage('main');
   }
 
   // Starts a second process of the same user (same runtime directory, so the same instance lock).

@@ -1,0 +1,79 @@
+#include "lib/navigation_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace moxlin::host {
+namespace {
+
+using shell::PermissionAnswer;
+using shell::PermissionKind;
+
+const shell::AssetOrigin kOrigin{};
+
+struct NavigationCase {
+  const char* destination;
+  NavigationVerdict verdict;
+  friend std::ostream& operator<<(std::ostream& out, const NavigationCase& c) { return out << c.destination; }
+};
+
+class Navigation : public testing::TestWithParam<NavigationCase> {};
+
+TEST_P(Navigation, FollowsOwnPagesAndSendsWebAndMailLinksOut) {
+  EXPECT_EQ(judge_navigation(GetParam().destination, kOrigin), GetParam().verdict) << GetParam().destination;
+}
+
+constexpr auto Allow = NavigationVerdict::Allow;
+constexpr auto Out = NavigationVerdict::OpenExternally;
+constexpr auto Deny = NavigationVerdict::Deny;
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, Navigation,
+    testing::Values(NavigationCase{"app://localhost/signin", Allow}, NavigationCase{"app://localhost/", Allow},
+                    NavigationCase{"blob:app://localhost/6b1c", Allow}, NavigationCase{"http://app.localhost/p/x", Allow},
+                    NavigationCase{"http://APP.localhost:80/", Allow}, NavigationCase{"blob:http://app.localhost/6b1c", Allow},
+                    NavigationCase{"app://localhost", Deny}, NavigationCase{"app://localhost.evil/", Deny},
+                    NavigationCase{"APP://localhost/signin", Deny},
+                    NavigationCase{"http://app.localhost.evil.com/", Out}, NavigationCase{"http://app.localhost:8080/", Out},
+                    NavigationCase{"https://app.localhost/", Out}, NavigationCase{"https://example.com/a?b=c", Out},
+                    NavigationCase{"HTTPS://example.com/", Out}, NavigationCase{"mailto:team@example.com", Out},
+                    NavigationCase{"javascript:alert(1)", Deny}, NavigationCase{"file:///etc/passwd", Deny},
+                    NavigationCase{"otherapp://join/123", Deny}, NavigationCase{"blob:https://example.com/6b1c", Deny},
+                    NavigationCase{"data:text/html,hi", Deny}, NavigationCase{"not a url", Deny}, NavigationCase{"", Deny}));
+
+struct PermissionCase {
+  std::optional<std::string> page;
+  PermissionKind kind;
+  PermissionAnswer answer;
+};
+
+TEST(Permission, GrantsMicrophoneAndCameraToOwnPagesOnly) {
+  const PermissionCase cases[] = {
+      {std::nullopt, PermissionKind::Microphone, PermissionAnswer::Deny},
+      {"not a url", PermissionKind::Camera, PermissionAnswer::Deny},
+      {"", PermissionKind::Camera, PermissionAnswer::Deny},
+      {"app://localhost/p/x/meetings/y", PermissionKind::Microphone, PermissionAnswer::Grant},
+      {"app://localhost/p/x/meetings/y", PermissionKind::Camera, PermissionAnswer::Grant},
+      {"http://app.localhost/signin", PermissionKind::Camera, PermissionAnswer::Grant},
+      {"app://localhost/signin", PermissionKind::Geolocation, PermissionAnswer::Default},
+      {"app://localhost/signin", PermissionKind::Notifications, PermissionAnswer::Default},
+      {"app://localhost/signin", PermissionKind::ScreenCapture, PermissionAnswer::Default},
+      {"https://example.com/", PermissionKind::Microphone, PermissionAnswer::Default},
+      {"http://app.localhost:8080/", PermissionKind::Camera, PermissionAnswer::Default},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(judge_permission(c.page, c.kind, kOrigin), c.answer) << c.page.value_or("<absent>") << " kind "
+                                                                     << int(c.kind);
+}
+
+TEST(NavigationPolicy, DeniesExternalLinksEvenBeforeAnApplicationIsBound) {
+  // An unbound opener opens nothing; the decision itself must not depend on it.
+  auto policy = navigation_policy(kOrigin, std::make_shared<BackgroundOpener>());
+  EXPECT_TRUE(policy("app://localhost/signin"));
+  EXPECT_FALSE(policy("https://example.com/"));
+  EXPECT_FALSE(policy("otherapp://x"));
+}
+
+}  // namespace
+}  // namespace moxlin::host

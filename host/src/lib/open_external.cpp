@@ -1,0 +1,41 @@
+#include "lib/open_external.hpp"
+
+#include "lib/blocking_call.hpp"
+#include "lib/url.hpp"
+#include "moxlin/shell/app.hpp"
+
+namespace moxlin::host {
+namespace {
+
+bool opens_externally(const Url& url) {
+  bool allowed_scheme = url.scheme == "http" || url.scheme == "https" || url.scheme == "mailto";
+  // Credentials before the host are a classic way to disguise where a link really goes.
+  return allowed_scheme && !url.has_credentials();
+}
+
+shell::CommandResult open_external(shell::CommandContext& ctx) {
+  auto target = external_link_target(shell::text_arg(ctx.call, "url"));
+  if (!target) return shell::fail(target.error());
+  auto& opener = ctx.app.opener();
+  auto opened = run_blocking_within(ctx.app.runtime(), [&opener, address = *target] { return opener.open(address); });
+  if (!opened) return shell::fail("Could not open link");
+  return shell::null_reply();
+}
+
+}  // namespace
+
+shell::Result<std::string> external_link_target(std::string_view text) {
+  auto url = parse_url(text);
+  if (!url) return shell::fail("Invalid link");
+  if (!opens_externally(*url)) return shell::fail("This link cannot be opened");
+  return url->text();
+}
+
+shell::CommandSpec open_external_command() {
+  return {.name = "open_external",
+          .mode = shell::Mode::Sync,
+          .args = {{"url", shell::ArgType::Text}},
+          .body = open_external};
+}
+
+}  // namespace moxlin::host

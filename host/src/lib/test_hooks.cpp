@@ -1,0 +1,94 @@
+#include "lib/test_hooks.hpp"
+
+#ifdef MOXLIN_TEST_HOOKS
+#include <cstdlib>
+
+#include "lib/main_window.hpp"
+#include "lib/navigation_policy.hpp"
+
+namespace moxlin::host {
+namespace {
+
+using shell::CommandContext;
+using shell::CommandResult;
+
+CommandResult test_noop(CommandContext& ctx) { return shell::Reply{ctx.call.args}; }
+
+CommandResult test_bytes(CommandContext& ctx) {
+  auto size = ctx.call.args.at("size").get<std::uint32_t>();
+  if (size > kMaxTestBytes) return shell::fail("test_bytes answers at most 64 MiB.");
+  shell::Bytes bytes(size);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = test_byte_at(i);
+  return shell::Reply{std::move(bytes)};
+}
+
+CommandResult test_raw_length(CommandContext& ctx) {
+  static const shell::Bytes kEmpty;
+  const shell::Bytes& body = ctx.call.body ? *ctx.call.body : kEmpty;
+  auto header = ctx.call.headers.find("x-test");
+  return shell::Reply{shell::Json{
+      {"length", body.size()},
+      {"checksum", fnv1a32(body)},
+      {"header", header == ctx.call.headers.end() ? shell::Json(nullptr) : shell::Json(header->second)},
+  }};
+}
+
+shell::Result<TestWindow> parse_test_window(std::string_view entry) {
+  auto bar = entry.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == entry.size())
+    return shell::fail(std::string(kTestWindowsVariable) + " entry \"" + std::string(entry) + "\" is not label|url.");
+  return TestWindow{std::string(entry.substr(0, bar)), std::string(entry.substr(bar + 1))};
+}
+
+}  // namespace
+
+std::uint32_t fnv1a32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (auto b : bytes) hash = (hash ^ b) * 16777619u;
+  return hash;
+}
+
+// A prime period, so a piece delivered at the wrong offset changes the bytes.
+std::uint8_t test_byte_at(std::size_t index) { return static_cast<std::uint8_t>(index % 251); }
+
+shell::CommandTable test_hook_commands() {
+  return {
+      {.name = "test_noop", .mode = shell::Mode::Sync, .body = test_noop},
+      {.name = "test_bytes", .mode = shell::Mode::Sync, .args = {{"size", shell::ArgType::U32}}, .body = test_bytes},
+      {.name = "test_raw_length", .mode = shell::Mode::Sync, .raw_body = true, .body = test_raw_length},
+  };
+}
+
+shell::Result<std::vector<TestWindow>> parse_test_windows(std::string_view text) {
+  std::vector<TestWindow> windows;
+  while (!text.empty()) {
+    auto semicolon = text.find(';');
+    auto entry = text.substr(0, semicolon);
+    text = semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
+    if (entry.empty()) continue;
+    auto window = parse_test_window(entry);
+    if (!window) return shell::fail(window.error());
+    windows.push_back(std::move(*window));
+  }
+  return windows;
+}
+
+shell::Status open_test_windows(shell::AppHandle& app, std::shared_ptr<BackgroundOpener> opener) {
+  const char* variable = std::getenv(kTestWindowsVariable);
+  auto windows = parse_test_windows(variable ? variable : "");
+  if (!windows) return shell::fail(windows.error());
+  for (const auto& window : *windows) {
+    shell::WindowOptions options{.label = window.label, .url = window.url, .title = "Moxlin test window"};
+    apply_window_policies(options, app.asset_origin(), opener);
+    // The navigation policy would hand a page of another origin to the browser instead of
+    // loading it; such a window exists only so tests can show that page gets nothing.
+    if (window.url.find("://") != std::string::npos && !is_asset_address(window.url, app.asset_origin()))
+      options.navigation_policy = nullptr;
+    if (auto created = app.create_window(options); !created)
+      return shell::fail("Could not open the test window " + window.label + ": " + created.error());
+  }
+  return {};
+}
+
+}  // namespace moxlin::host
+#endif
