@@ -1,0 +1,79 @@
+// Lint rules, including the application's import boundaries: only src/bridge/ reaches the
+// desktop host, and only src/service/ (and the store workers) reach the service.
+import globals from 'globals';
+import tseslint from 'typescript-eslint';
+
+const HOST_GLOBALS = ['__MOXLIN_IPC__', '__MOXLIN_DESKTOP__'];
+const HOST_MESSAGE = 'Only src/bridge/ may reach the desktop host; use the bridge modules.';
+const SERVICE_MESSAGE = 'Only src/service/ and the store workers may call the service; use a src/service/ operation.';
+
+const hostGlobalRules = HOST_GLOBALS.flatMap((name) => [
+  { name, message: HOST_MESSAGE },
+]);
+const hostPropertyRules = HOST_GLOBALS.flatMap((property) =>
+  ['window', 'globalThis', 'self'].map((object) => ({ object, property, message: HOST_MESSAGE })),
+);
+
+export const boundaryRules = {
+  // The shell's own interface modules are the bridge's business.
+  'no-restricted-imports': [
+    'error',
+    {
+      patterns: [
+        { group: ['**/bridge/shell', '**/bridge/shell/*'], message: HOST_MESSAGE },
+        { group: ['**/service/client', '**/service/client.ts'], message: SERVICE_MESSAGE },
+      ],
+    },
+  ],
+  'no-restricted-globals': [
+    'error',
+    ...hostGlobalRules,
+    { name: 'fetch', message: SERVICE_MESSAGE },
+    { name: 'XMLHttpRequest', message: SERVICE_MESSAGE },
+  ],
+  'no-restricted-properties': [
+    'error',
+    ...hostPropertyRules,
+    ...['window', 'globalThis', 'self'].map((object) => ({ object, property: 'fetch', message: SERVICE_MESSAGE })),
+  ],
+  'no-restricted-syntax': [
+    'error',
+    { selector: "MemberExpression[property.name='apiOrigin']", message: SERVICE_MESSAGE },
+  ],
+};
+
+export default tseslint.config(
+  { ignores: ['dist-desktop/**', 'node_modules/**', 'public/**'] },
+  ...tseslint.configs.recommended,
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    languageOptions: { globals: globals.browser },
+    rules: {
+      ...boundaryRules,
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+    },
+  },
+  {
+    // The bridge is where the host is reached; the service and stores are where the service is.
+    files: ['src/bridge/**'],
+    rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
+  },
+  {
+    files: ['src/service/**', 'src/stores/**'],
+    rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off', 'no-restricted-syntax': 'off' },
+  },
+  {
+    // The new-version check reads the entry document of its own origin, not the service.
+    files: ['src/boot/newVersion.ts'],
+    rules: { 'no-restricted-globals': ['error', ...hostGlobalRules] },
+  },
+  {
+    // Tests stand in for the host and the service.
+    files: ['src/**/*.test.{ts,tsx}', 'src/**/testing/**', 'src/config/**'],
+    rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off', 'no-restricted-syntax': 'off' },
+  },
+  {
+    files: ['*.config.{js,ts}'],
+    languageOptions: { globals: globals.node },
+  },
+);

@@ -1,0 +1,97 @@
+/**
+ * Everything below the router: the public shared-link page on its own, or the providers, the
+ * global overlays, the window's frame with the routes, and the banners.
+ */
+import { useEffect } from 'react';
+import { useLocation } from 'react-router';
+import { ContextMenu } from '../bridge/contextMenu/ContextMenu';
+import { currentWindowRole, isDesktop } from '../bridge/desktop';
+import { UpdateBanner } from '../bridge/update/UpdateBanner';
+import { ZoomKeys } from '../bridge/ZoomKeys';
+import { LiveCallProvider } from '../calls/LiveCallProvider';
+import { config } from '../config';
+import { RealtimeProvider } from '../realtime/RealtimeProvider';
+import { SessionProvider, useSignedInUserId } from '../session/SessionProvider';
+import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
+import { FlashProvider } from './flash/FlashProvider';
+import { WindowFrame } from './frames/WindowFrame';
+import { useInterfaceSize } from './interfaceSize';
+import { useNewVersionAvailable } from './newVersion';
+import { publicSiteStep } from './publicSite';
+import { AppRoutes } from './routes';
+import { NotBuiltPage } from './screens/NotBuiltPage';
+import { WorkspacesProvider } from './workspaces/WorkspacesProvider';
+
+/** Exactly `/share/<token>`: the public shared-link page, which needs no session at all. */
+export const isPublicSharePath = (path: string): boolean => /^\/share\/[^/]+\/?$/.test(path);
+
+/** Moving inside the public website to an application path leaves for the web app origin. */
+function PublicSiteRedirect() {
+  const { pathname, search, hash } = useLocation();
+  useEffect(() => {
+    const here = new URL(`${pathname}${search}${hash}`, window.location.origin);
+    const step = publicSiteStep(here, config.publicSiteOrigin, config.webAppOrigin);
+    if (step.kind === 'redirect') window.location.replace(step.to);
+  }, [pathname, search, hash]);
+  return null;
+}
+
+function InterfaceSize() {
+  useInterfaceSize(useSignedInUserId());
+  return null;
+}
+
+function NewVersionBanner() {
+  if (!useNewVersionAvailable(true)) return null;
+  return (
+    <div className="new-version-banner" role="status">
+      <span>A new version of Moxlin is ready</span>
+      <button type="button" onClick={() => window.location.reload()}>
+        Reload
+      </button>
+    </div>
+  );
+}
+
+// Overlays still to come, in their places: the device-setup banner (desktop main window) before
+// the zoom keys; the incoming-call ringer, the file-transfer prompt and the in-app message
+// popups after the public-site redirect; the feedback panel after the context menu.
+function Overlays({ desktop }: { desktop: boolean }) {
+  return (
+    <>
+      <InterfaceSize />
+      {desktop && <ZoomKeys />}
+      <PublicSiteRedirect />
+      {desktop && <ContextMenu />}
+    </>
+  );
+}
+
+export function PageHost() {
+  const { pathname } = useLocation();
+  if (isPublicSharePath(pathname)) return <NotBuiltPage page="share" title="Shared link" />;
+  const desktop = isDesktop();
+  const role = currentWindowRole();
+  return (
+    <>
+      {desktop && role === 'main' && <UpdateBanner />}
+      <SessionProvider>
+        <WorkspacesProvider>
+          <RealtimeProvider>
+            <FlashProvider>
+              <TimeTrackingProvider>
+                <LiveCallProvider>
+                  <Overlays desktop={desktop} />
+                  <WindowFrame role={role} desktop={desktop}>
+                    <AppRoutes />
+                  </WindowFrame>
+                  {!desktop && <NewVersionBanner />}
+                </LiveCallProvider>
+              </TimeTrackingProvider>
+            </FlashProvider>
+          </RealtimeProvider>
+        </WorkspacesProvider>
+      </SessionProvider>
+    </>
+  );
+}

@@ -1,0 +1,46 @@
+/**
+ * The frame around every page: call windows get a bare, dark, full-window frame; every other
+ * window the application frame with the sidebar and, in desktop mode, the status bar.
+ */
+import type { ReactNode } from 'react';
+import { Link } from 'react-router';
+import type { WindowRole } from '../../bridge/desktop';
+import { useSession } from '../../session/SessionProvider';
+import { workspaceRef } from '../workspaces/workspaceRef';
+import { useWorkspaces } from '../workspaces/WorkspacesProvider';
+
+function Sidebar() {
+  const { state } = useSession();
+  const { projects } = useWorkspaces();
+  if (state.status !== 'signedIn') return null;
+  return (
+    <nav className="sidebar" aria-label="Workspaces">
+      <Link to="/">Your workspaces</Link>
+      <ul>
+        {projects.map((p) => (
+          <li key={p.id}>
+            <Link to={`/p/${workspaceRef(p.short_id, p.name)}/home`}>{p.name}</Link>
+          </li>
+        ))}
+      </ul>
+    </nav>
+  );
+}
+
+export function WindowFrame({ role, desktop, children }: { role: WindowRole; desktop: boolean; children: ReactNode }) {
+  if (role === 'call') {
+    return (
+      <div className="call-frame" data-theme="dark">
+        {children}
+      </div>
+    );
+  }
+  return (
+    <div className={desktop ? 'app-frame desktop' : 'app-frame'}>
+      <Sidebar />
+      <main className="page">{children}</main>
+      {/* The sync status (background sync) lives in this bar. */}
+      {desktop && <footer className="desktop-status-bar" aria-label="Status" />}
+    </div>
+  );
+}

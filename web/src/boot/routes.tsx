@@ -1,0 +1,104 @@
+/**
+ * The route table. Pages whose work comes later say so; gated pages sit behind the auth gate.
+ */
+import type { ReactNode } from 'react';
+import { Navigate, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router';
+import { AuthGate } from './AuthGate';
+import { HomePage } from './home/HomePage';
+import { NotBuiltPage } from './screens/NotBuiltPage';
+import { WorkspaceLayout } from './workspaces/WorkspaceLayout';
+
+const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
+const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
+
+const PUBLIC_PAGES: [path: string, title: string][] = [
+  ['pricing', 'Pricing'],
+  ['terms', 'Terms of service'],
+  ['privacy', 'Privacy'],
+  ['developers', 'Developers'],
+  ['downloads', 'Downloads'],
+  ['contact', 'Contact'],
+  ['cookies', 'Cookies'],
+];
+
+const WORKSPACE_TABS: [path: string, id: string, title: string][] = [
+  ['home', 'home', 'Workspace home'],
+  ['chat', 'chat', 'Chat'],
+  ['chat/:cid', 'conversation', 'Conversation'],
+  ['sub-projects', 'spaces', 'Spaces'],
+  ['spaces', 'spaces', 'Spaces'],
+  ['meetings', 'meetings', 'Meetings'],
+  ['tasks', 'tasks', 'Tasks'],
+  ['time', 'time', 'Time'],
+  ['board', 'boards', 'Boards'],
+  ['board/:id', 'board', 'Board'],
+  ['files', 'files', 'Files'],
+  ['extensions', 'extensions', 'Extensions'],
+  ['people', 'people', 'People'],
+  ['people/:uid', 'person', 'Person'],
+  ['agents/new', 'new-agent', 'New agent'],
+  ['setup', 'setup', 'Set-up'],
+  ['upgrade', 'upgrade', 'Upgrade'],
+  ['agents/:id', 'agent', 'Agent'],
+  ['settings', 'settings', 'Workspace settings'],
+];
+
+/** `/p/:ref` itself goes to the workspace's home, keeping its query (a space scope). */
+function WorkspaceIndex() {
+  const { search } = useLocation();
+  return <Navigate to={`home${search}`} replace />;
+}
+
+/** A new meeting id mounts a new meeting page, so no state of the previous meeting survives. */
+function MeetingPage() {
+  const { mid } = useParams();
+  return <NotBuiltPage key={mid} page="meeting" title="Meeting" />;
+}
+
+/** Organisation approvals come back without a signed-in user; other connector returns need one. */
+function ConnectorReturn() {
+  const [search] = useSearchParams();
+  const approval = search.get('state') === 'admin' || search.has('admin_consent');
+  if (approval) return page('connector-approval', 'Organisation approval');
+  return gated(page('connector-return', 'Connecting your account'));
+}
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/signin" element={page('signin', 'Sign in to Moxlin')} />
+      <Route path="/signin/desktop" element={page('signin-desktop', 'Sign in to the desktop app')} />
+      <Route path="/signin/mobile" element={page('signin-mobile', 'Sign in to the mobile app')} />
+      <Route path="/signin/finish" element={page('signin-finish', 'Finishing sign-in')} />
+      <Route path="/oauth/authorize" element={page('oauth-authorize', 'Allow access')} />
+      {PUBLIC_PAGES.map(([path, title]) => (
+        <Route key={path} path={`/${path}`} element={page(path, title)} />
+      ))}
+      <Route path="/" element={<HomePage />} />
+      <Route path="/share/files/:id" element={page('shared-file', 'Shared file')} />
+      <Route path="/share/folders/:id" element={page('shared-folder', 'Shared folder')} />
+      <Route path="/invite/:token" element={page('invite', 'Workspace invitation')} />
+      <Route path="/meet/:token" element={page('meeting-link', 'Meeting')} />
+      <Route path="/keys" element={gated(page('keys', 'API keys'))} />
+      <Route path="/tasks" element={gated(page('my-tasks', 'My tasks'))} />
+      <Route path="/discover" element={gated(page('discover', 'Discover workspaces'))} />
+      <Route path="/connect/github" element={gated(page('connect-github', 'Connecting GitHub'))} />
+      <Route path="/connect/:service" element={<ConnectorReturn />} />
+      <Route path="/microsoft-approve" element={page('organisation-approve', 'Organisation approval')} />
+      <Route path="/admin/github-app" element={gated(page('admin-github-app', 'GitHub app'))} />
+      <Route path="/files" element={gated(page('my-files', 'My files'))} />
+      <Route path="/feedback/:id?" element={gated(page('feedback', 'Feedback'))} />
+      <Route path="/account" element={gated(page('account', 'Account'))} />
+      <Route path="/admin" element={gated(page('admin', 'Administration'))} />
+      <Route path="/new" element={gated(page('new-workspace', 'Start a workspace'))} />
+      <Route path="/p/:ref" element={<WorkspaceLayout />}>
+        <Route index element={<WorkspaceIndex />} />
+        <Route path="meetings/:mid" element={<MeetingPage />} />
+        {WORKSPACE_TABS.map(([path, id, title]) => (
+          <Route key={path} path={path} element={page(id, title)} />
+        ))}
+      </Route>
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
+  );
+}

@@ -1,0 +1,47 @@
+// The import boundaries hold in the sources, and the lint rules that keep them do catch a
+// module that reaches the host or the service from the wrong place.
+import { ESLint } from 'eslint';
+import { describe, expect, it } from 'vitest';
+
+const WEB_ROOT = new URL('..', import.meta.url).pathname;
+const eslint = new ESLint({ cwd: WEB_ROOT });
+
+const BOUNDARY_RULES = new Set(['no-restricted-imports', 'no-restricted-globals', 'no-restricted-properties', 'no-restricted-syntax']);
+
+async function boundaryFindings(code: string, file: string): Promise<string[]> {
+  const [result] = await eslint.lintText(code, { filePath: `${WEB_ROOT}${file}` });
+  return (result?.messages ?? []).filter((m) => BOUNDARY_RULES.has(m.ruleId ?? '')).map((m) => `${m.line}:${m.ruleId}`);
+}
+
+describe('import boundaries', () => {
+  it('hold across the application sources, with no lint errors at all', async () => {
+    const results = await eslint.lintFiles(['src']);
+    const errors = results.flatMap((r) => r.messages.filter((m) => m.severity === 2).map((m) => `${r.filePath}:${m.line} ${m.message}`));
+    expect(errors).toEqual([]);
+  }, 60_000);
+
+  const violations = [
+    "import { invoke } from '../bridge/shell/core';",
+    "import { serviceRequest } from '../service/client';",
+    "export const a = () => fetch('/api/v1/me');",
+    'export const b = () => window.__MOXLIN_IPC__;',
+    'export const c = () => globalThis.__MOXLIN_DESKTOP__;',
+    "import { config } from '../config';\nexport const d = config.apiOrigin;",
+  ].join('\n');
+
+  it('report a page module that reaches the host or the service itself', async () => {
+    expect(await boundaryFindings(violations, 'src/boot/offender.ts')).toEqual([
+      '1:no-restricted-imports',
+      '2:no-restricted-imports',
+      '3:no-restricted-globals',
+      '4:no-restricted-properties',
+      '5:no-restricted-properties',
+      '7:no-restricted-syntax',
+    ]);
+  });
+
+  it('let the bridge reach the host and the service reach the network', async () => {
+    expect(await boundaryFindings("import { invoke } from './shell/core';\nexport const b = () => window.__MOXLIN_IPC__;", 'src/bridge/x.ts')).toEqual([]);
+    expect(await boundaryFindings("import { config } from '../config';\nexport const a = () => fetch(config.apiOrigin);", 'src/service/x.ts')).toEqual([]);
+  });
+});

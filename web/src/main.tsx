@@ -1,0 +1,36 @@
+/**
+ * The main module. Boot order: module-level set-up (desktop flag, status bar height, theme),
+ * the public website's own redirect, then the React root.
+ */
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './boot/App';
+import { startAppearance } from './boot/appearance';
+import { markDocument } from './boot/documentSetup';
+import { publicSiteStep } from './boot/publicSite';
+import { currentWindowRole, isDesktop } from './bridge/desktop';
+import { config } from './config';
+import './styles/app.css';
+
+markDocument(isDesktop(), currentWindowRole());
+startAppearance();
+
+function start(): void {
+  const step = publicSiteStep(new URL(window.location.href), config.publicSiteOrigin, config.webAppOrigin);
+  if (step.kind === 'redirect') {
+    window.location.replace(step.to);
+    return;
+  }
+  // The public website is not an installable app.
+  if (step.kind === 'publicSite') document.querySelector('link[rel="manifest"]')?.remove();
+  const root = document.getElementById('root');
+  if (root) {
+    createRoot(root).render(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    );
+  }
+}
+
+start();
