@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "lib/main_window.hpp"
-#include "lib/navigation_policy.hpp"
 
 namespace moxlin::host {
 namespace {
@@ -80,10 +79,6 @@ shell::Status open_test_windows(shell::AppHandle& app, std::shared_ptr<Backgroun
   for (const auto& window : *windows) {
     shell::WindowOptions options{.label = window.label, .url = window.url, .title = "Moxlin test window"};
     apply_window_policies(options, app.asset_origin(), opener);
-    // The navigation policy would hand a page of another origin to the browser instead of
-    // loading it; such a window exists only so tests can show that page gets nothing.
-    if (window.url.find("://") != std::string::npos && !is_asset_address(window.url, app.asset_origin()))
-      options.navigation_policy = nullptr;
     if (auto created = app.create_window(options); !created)
       return shell::fail("Could not open the test window " + window.label + ": " + created.error());
   }

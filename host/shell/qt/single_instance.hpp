@@ -1,0 +1,54 @@
+#pragma once
+// One running instance per user: the first process holds a lock file and listens on a local
+// socket beside it; a later start hands its working directory and arguments over and ends.
+#include <QLocalServer>
+#include <QLockFile>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "instance_message.hpp"
+#include "moxlin/shell/result.hpp"
+
+namespace moxlin::shell::qt {
+
+struct InstancePaths {
+  std::filesystem::path lock;
+  std::filesystem::path socket;
+};
+
+// In the user's runtime directory when there is one; otherwise in the temp directory, with the
+// user id in the names so users do not meet.
+InstancePaths instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir);
+
+class InstanceGuard {
+ public:
+  enum class Outcome { First, AlreadyRunning };
+  struct Acquired {
+    Outcome outcome;
+    std::unique_ptr<InstanceGuard> guard;  // set for First
+  };
+
+  // Takes the lock and, when it was free, starts listening for later starts. `on_start` runs on the
+  // GUI thread for each start handed over.
+  static Result<Acquired> acquire(const InstancePaths& paths, std::function<void(ForwardedStart)> on_start);
+
+ private:
+  InstanceGuard(const InstancePaths& paths, std::function<void(ForwardedStart)> on_start);
+  Status listen();
+  void read_from(class QLocalSocket* socket);
+
+  InstancePaths paths_;
+  std::function<void(ForwardedStart)> on_start_;
+  QLockFile lock_;
+  QLocalServer server_;
+};
+
+// Hands `start` to the running instance: up to 40 tries 25 ms apart to reach it, then at most
+// 10 s to deliver. False when it could not be reached or did not take the message in time.
+bool forward_start(const InstancePaths& paths, const ForwardedStart& start);
+
+}  // namespace moxlin::shell::qt
