@@ -74,6 +74,7 @@ class QtApp final : public AppHandle {
   struct WindowEntry {
     std::shared_ptr<QtWindow> window;
     std::string token;  // empty for windows without the bridge
+    WindowEventHandler event_handler;  // the window's own, if it has one
   };
 
   Result<std::shared_ptr<Window>> create_window_here(const WindowOptions& options);
@@ -83,6 +84,8 @@ class QtApp final : public AppHandle {
   std::string install_bridge(class WebPage& page, const std::string& label);
   std::shared_ptr<QtWindow> find_window(const std::string& label) const;
   void dispatch(const std::string& label, WindowEventKind kind, bool* prevent_close = nullptr);
+  // The application's handler, then the window's own.
+  void run_event_handlers(const WindowEntry& entry, WindowEvent& event);
   void window_destroyed(const std::string& label);
   void close_all_windows();
   std::string executable_path() const;

@@ -30,6 +30,7 @@ void apply_options(WindowWidget& widget, const WindowOptions& options) {
   widget.setWindowFlag(Qt::FramelessWindowHint, !options.decorations);
   widget.setWindowFlag(Qt::WindowStaysOnTopHint, options.always_on_top);
   widget.resize(options.inner_size.width, options.inner_size.height);
+  if (options.position) widget.move(options.position->x, options.position->y);
   if (options.min_inner_size) {
     widget.set_min_inner_size(QSize(options.min_inner_size->width, options.min_inner_size->height));
   }
@@ -112,7 +113,11 @@ Result<std::shared_ptr<Window>> QtApp::create_window_here(const WindowOptions& o
   if (!url) return std::unexpected(url.error());
 
   auto* view = new QWebEngineView();
-  auto* page = new WebPage(&webview_profile(), options.navigation_policy, options.permission_policy, view);
+  auto* page = new WebPage(&webview_profile(),
+                           {.navigation = options.navigation_policy,
+                            .permission = options.permission_policy,
+                            .new_window = options.new_window_policy},
+                           view);
   view->setPage(page);
   const bool bridged = context_.may_use_bridge && context_.may_use_bridge(options.label);
   const std::string token = bridged ? install_bridge(*page, options.label) : std::string();
@@ -128,7 +133,7 @@ Result<std::shared_ptr<Window>> QtApp::create_window_here(const WindowOptions& o
                                            });
   {
     std::lock_guard lock(windows_mutex_);
-    windows_[options.label] = WindowEntry{window, token};
+    windows_[options.label] = WindowEntry{window, token, options.event_handler};
   }
   QObject::connect(widget, &QObject::destroyed, [this, label = options.label] { window_destroyed(label); });
   // The page asking to close (window.close()) is a close request like any other.
@@ -141,11 +146,23 @@ Result<std::shared_ptr<Window>> QtApp::create_window_here(const WindowOptions& o
   return std::static_pointer_cast<Window>(window);
 }
 
+void QtApp::run_event_handlers(const WindowEntry& entry, WindowEvent& event) {
+  if (window_events_) call_guarded("The window-event handler", [&] { window_events_(*entry.window, event); });
+  if (entry.event_handler) {
+    call_guarded("A window's own event handler", [&] { entry.event_handler(*entry.window, event); });
+  }
+}
+
 void QtApp::dispatch(const std::string& label, WindowEventKind kind, bool* prevent_close) {
-  const auto window = find_window(label);
-  if (!window || !window_events_) return;
+  std::optional<WindowEntry> entry;
+  {
+    std::lock_guard lock(windows_mutex_);
+    const auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    entry = it->second;
+  }
   WindowEvent event{.kind = kind, .prevent_close = false};
-  call_guarded("The window-event handler", [&] { window_events_(*window, event); });
+  run_event_handlers(*entry, event);
   if (prevent_close) *prevent_close = event.prevent_close;
 }
 
@@ -159,9 +176,8 @@ void QtApp::window_destroyed(const std::string& label) {
     windows_.erase(it);
   }
   if (!entry->token.empty()) ipc_->revoke_token(entry->token);
-  if (!window_events_) return;
   WindowEvent event{.kind = WindowEventKind::Destroyed, .prevent_close = false};
-  call_guarded("The window-event handler", [&] { window_events_(*entry->window, event); });
+  run_event_handlers(*entry, event);
 }
 
 }  // namespace moxlin::shell::qt

@@ -41,8 +41,10 @@ class QtWindow final : public Window {
   Result<std::string> title() const override;
   Result<std::string> url() const override;
 
-  // The widget, for the backend's own bookkeeping on the GUI thread; null once destroyed.
+  // The widget and its webview, for the backend's own bookkeeping on the GUI thread; null once
+  // destroyed.
   WindowWidget* widget() const { return widget_; }
+  QWebEngineView* view() const { return view_; }
 
  private:
   // Runs `operation(widget, view)` on the GUI thread, or fails when the window is gone.

@@ -1,10 +1,14 @@
 #include "web_page.hpp"
 
 #include <QTimer>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineView>
 
 #include <vector>
 
+#include "guarded_call.hpp"
 #include "permission_mapping.hpp"
+#include "qt_window.hpp"
 
 namespace moxlin::shell::qt {
 namespace {
@@ -41,12 +45,24 @@ class NewWindowCatcher final : public QWebEnginePage {
   bool caught_ = false;
 };
 
+// The engine reports a position or size the page did not ask for as zero.
+NewWindowRequest new_window_request(const QWebEngineNewWindowRequest& request) {
+  const QRect geometry = request.requestedGeometry();
+  NewWindowRequest out{.url = url_text(request.requestedUrl())};
+  if (geometry.topLeft() != QPoint(0, 0)) out.position = Point{geometry.x(), geometry.y()};
+  if (geometry.width() > 0 && geometry.height() > 0) out.size = Size{geometry.width(), geometry.height()};
+  return out;
+}
+
 }  // namespace
 
-WebPage::WebPage(QWebEngineProfile* profile, shell::NavigationPolicy navigation, shell::PermissionPolicy permission,
-                 QObject* parent)
-    : QWebEnginePage(profile, parent), navigation_(std::move(navigation)), permission_(std::move(permission)) {
+WebPage::WebPage(QWebEngineProfile* profile, Policies policies, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      navigation_(std::move(policies.navigation)),
+      permission_(std::move(policies.permission)),
+      new_window_(std::move(policies.new_window)) {
   connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebPage::answer_permission);
+  connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answer_new_window);
 }
 
 void WebPage::open_start_url(const QUrl& url) {
@@ -65,7 +81,19 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 }
 
 QWebEnginePage* WebPage::createWindow(WebWindowType) {
+  // With a new-window policy the engine goes on to newWindowRequested, which carries the address
+  // and the geometry the policy decides on.
+  if (new_window_) return nullptr;
   return new NewWindowCatcher(profile(), navigation_, this);
+}
+
+void WebPage::answer_new_window(QWebEngineNewWindowRequest& request) {
+  if (!new_window_) return;
+  std::shared_ptr<Window> window;
+  call_guarded("The new-window policy", [&] { window = new_window_(new_window_request(request)); });
+  // A request left unanswered here is refused by the engine: it must be adopted before returning.
+  auto* target = dynamic_cast<QtWindow*>(window.get());
+  if (target && target->view()) request.openIn(target->view()->page());
 }
 
 void WebPage::answer_permission(const QUrl& security_origin, Feature feature) {

@@ -1,6 +1,7 @@
 #pragma once
 // The page of one shell window: asks the window's navigation policy before every top-level
-// navigation, its permission policy for every permission request, and never opens a new window.
+// navigation and its permission policy for every permission request. A new window opens only
+// when the window has a new-window policy and that policy hands over a window for it.
 #include <QWebEnginePage>
 
 #include <optional>
@@ -11,7 +12,13 @@ namespace moxlin::shell::qt {
 
 class WebPage final : public QWebEnginePage {
  public:
-  WebPage(QWebEngineProfile* profile, shell::NavigationPolicy navigation, shell::PermissionPolicy permission, QObject* parent);
+  struct Policies {
+    shell::NavigationPolicy navigation;
+    shell::PermissionPolicy permission;
+    shell::NewWindowPolicy new_window;
+  };
+
+  WebPage(QWebEngineProfile* profile, Policies policies, QObject* parent);
 
   // Loads the address the host gave the window. The host chose it, so the navigation policy,
   // which guards what the page itself navigates to, is not asked about this one load.
@@ -23,9 +30,11 @@ class WebPage final : public QWebEnginePage {
 
  private:
   void answer_permission(const QUrl& security_origin, Feature feature);
+  void answer_new_window(QWebEngineNewWindowRequest& request);
 
   shell::NavigationPolicy navigation_;
   shell::PermissionPolicy permission_;
+  shell::NewWindowPolicy new_window_;
   std::optional<QUrl> start_url_;
 };
 

@@ -156,6 +156,7 @@ WindowEvent FakeApp::fire_window_event(const std::string& label, WindowEventKind
     std::erase_if(pages_, [&](const auto& entry) { return entry.first.first == label; });
   }
   if (window_events_) window_events_(*target, event);
+  if (target->options.event_handler) target->options.event_handler(*target, event);
   return event;
 }
 

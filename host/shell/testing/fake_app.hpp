@@ -62,9 +62,9 @@ class FakeApp final : public AppHandle {
   // {"channel","index","end":true}, or for bytes {"channel","index","bytes": <JSON binary>}.
   std::vector<Json> channel_messages(std::uint32_t channel_id);
 
-  // Runs the builder's window-event handler for that window. Focused/Blurred also update the
-  // window's focus and send "shell://window-focus" to it; Destroyed removes the window and cuts
-  // its pages off (channel sends to them report false).
+  // Runs the builder's window-event handler for that window, then the window's own.
+  // Focused/Blurred also update the window's focus and send "shell://window-focus" to it;
+  // Destroyed removes the window and cuts its pages off (channel sends to them report false).
   WindowEvent fire_window_event(const std::string& label, WindowEventKind kind);
 
   // A second start of the program: deep_links().deliver(args, true), then the single-instance

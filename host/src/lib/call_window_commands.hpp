@@ -1,6 +1,6 @@
 #pragma once
-// open_call_window and set_call_compact: table entries and argument decoding; their window work
-// is not part of this build yet.
+// open_call_window (opens a call window, or brings the existing one forward untouched) and
+// set_call_compact (switches the calling call window between its full and compact modes).
 #include "moxlin/shell/ipc.hpp"
 
 namespace moxlin::host {

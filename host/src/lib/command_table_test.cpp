@@ -92,10 +92,7 @@ TEST_F(HostCommands, UnknownNamesAreRejectedByTheShell) {
 }
 
 TEST_F(HostCommands, CommandsOfLaterWorkDecodeTheirArgumentsAndSaySoPlainly) {
-  const Json uuid = "0b8e6f4a-3c1d-4e2f-9a7b-5c6d7e8f9a0b";
   const std::pair<const char*, Json> calls[] = {
-      {"open_call_window", {{"project", "team_1"}, {"meeting", uuid}, {"account", uuid}, {"mic", true}, {"cam", false}}},
-      {"set_call_compact", {{"compact", true}}},
       {"capture_sources", Json::object()},
       {"start_capture",
        {{"kind", "screen"}, {"sourceId", 4294967295LL}, {"frames", {{"__channel", 1}}}, {"audio", {{"__channel", 2}}},
@@ -106,7 +103,6 @@ TEST_F(HostCommands, CommandsOfLaterWorkDecodeTheirArgumentsAndSaySoPlainly) {
       {"browser_sign_in", Json::object()},
       {"browser_sign_in", {{"provider", "github"}}},
       {"cancel_browser_sign_in", Json::object()},
-      {"open_checkout", {{"id", "1"}, {"project", "p"}, {"kind", "plan"}, {"url", "https://pay.example.com/c/1"}}},
   };
   for (const auto& [command, args] : calls) {
     auto reply = app->invoke("call-a-b", command, args);

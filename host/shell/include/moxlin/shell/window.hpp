@@ -17,6 +17,14 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+class Window;
+
 // Asked before every top-level navigation of the window's webview: true allows it.
 using NavigationPolicy = std::function<bool(const std::string& destination)>;
 
@@ -42,6 +50,29 @@ enum class PermissionAnswer { Grant, Deny, Default };
 // address, absent when it cannot be read.
 using PermissionPolicy = std::function<PermissionAnswer(const std::optional<std::string>& page_url, PermissionKind)>;
 
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Only meaningful for CloseRequested: set to true to cancel the close.
+  bool prevent_close = false;
+};
+
+// Runs on the event-loop thread: the application's for every window, a window's own for its events.
+using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+
+// A page asking for a new window (window.open, a link with a target): the address the new page
+// will load and the position and size it asked for, each only when it asked.
+struct NewWindowRequest {
+  std::string url;
+  std::optional<Point> position;
+  std::optional<Size> size;
+};
+
+// Decides a new-window request on the event-loop thread: the window, made by the policy, that takes
+// over the new page, or null to refuse the request.
+using NewWindowPolicy = std::function<std::shared_ptr<Window>(const NewWindowRequest&)>;
+
 struct WindowOptions {
   std::string label;
   // An address relative to the asset origin ("/signin", "p/x/meetings/y?join=1") or an absolute URL.
@@ -55,6 +86,11 @@ struct WindowOptions {
   bool visible = true;
   NavigationPolicy navigation_policy;  // empty: allow everything
   PermissionPolicy permission_policy;  // empty: the webview's default handling
+  std::optional<Point> position;       // empty: placed by the system
+  // Empty: the address a new-window request would load is put through the navigation policy
+  // (which may hand it to the user's browser) and no window opens.
+  NewWindowPolicy new_window_policy;
+  WindowEventHandler event_handler;  // this window's own, run after the application's
 };
 
 class Window {
@@ -82,16 +118,5 @@ class Window {
   virtual Result<std::string> title() const = 0;
   virtual Result<std::string> url() const = 0;  // the webview's current address
 };
-
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred };
-
-struct WindowEvent {
-  WindowEventKind kind;
-  // Only meaningful for CloseRequested: set to true to cancel the close.
-  bool prevent_close = false;
-};
-
-// Runs on the event-loop thread for every window.
-using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
 
 }  // namespace moxlin::shell
