@@ -105,6 +105,19 @@ async function measureIpc(page) {
   });
 }
 
+// Milliseconds from spawning a second process of the same user to its exit, after it handed its
+// arguments to the running client.
+async function measureSecondStart(host, runs = 10) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    const { code, output } = await host.runSecond([]);
+    if (code !== 0) throw new Error(`second start ended with ${code}: ${output}`);
+    times.push(performance.now() - t);
+  }
+  return times;
+}
+
 const rows = [];
 const add = (name, value, baseline, goal) => rows.push({ name, value, baseline, goal });
 const fmt = (v, unit) => (v === undefined ? '' : `${v.toFixed(unit === 'MiB' ? 0 : 2)} ${unit}`);
@@ -114,10 +127,14 @@ const baseUrl = `http://127.0.0.1:${server.address().port}/signin`;
 const hostRuns = [];
 const chromiumRuns = [];
 let ipc;
+let handover;
 for (let round = 0; round < ROUNDS; round++) {
   const h = await measureHost();
   hostRuns.push({ startMs: h.startMs, memory: h.memory });
-  if (round === 0) ipc = await measureIpc(h.page);
+  if (round === 0) {
+    ipc = await measureIpc(h.page);
+    handover = await measureSecondStart(h.host);
+  }
   await h.host.stop();
   chromiumRuns.push(await measureChromium(baseUrl));
 }
@@ -136,6 +153,7 @@ add('IPC round trip, no-op, median of 1000', fmt(median(ipc.trips), 'ms'), '', '
 add('IPC round trip, no-op, p99 of 1000', fmt(percentile(ipc.trips, 99), 'ms'), '', '');
 add('8 MiB raw body page to host, median of 7', fmt(median(ipc.up), 'ms'), '', '<= 50 ms');
 add('8 MiB raw result host to page, median of 7', fmt(median(ipc.down), 'ms'), '', '<= 50 ms');
+add('second start hands over and exits, median of 10', fmt(median(handover), 'ms'), '', '<= 150 ms');
 
 const table = ['| benchmark | moxlin-desktop | Chromium --app | goal |', '|---|---|---|---|',
   ...rows.map((r) => `| ${r.name} | ${r.value} | ${r.baseline} | ${r.goal} |`)].join('\n');

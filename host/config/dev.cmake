@@ -8,7 +8,9 @@ set(MOXLIN_IDP_HOST_2 "https://www.gstatic.com")
 set(MOXLIN_STORAGE_HOST "127.0.0.1")
 set(MOXLIN_STORAGE_CA_FILE "$ENV{HOME}/.local/share/moxlin-dev/ca.pem")
 set(MOXLIN_UPDATER_ENDPOINT "http://127.0.0.1:5180/desktop/updates/latest.json")
-set(MOXLIN_UPDATER_PUBLIC_KEY "")
+# TEST ONLY: the public half of e2e/fixtures/update-signing/dev-test-key.json, whose private half
+# is public too, so tests can sign installers. Never the key of a release.
+set(MOXLIN_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IENEOUE1MUJFNjBGMkQ2QTUKUldTbDF2Smd2bEdhemJTV1ozdDI3dDNwQjk1WlY1dVp5M1A5N0N0VmI5eUQ3L0xNMHhXMmFnQlgK")
 set(MOXLIN_CHECKOUT_HOST_1 "127.0.0.1")
 set(MOXLIN_CHECKOUT_HOST_2 "localhost")
 set(MOXLIN_DEV_SERVER "http://localhost:1420/")

@@ -8,6 +8,8 @@ set(MOXLIN_IDP_HOST_2 "https://www.gstatic.com")
 set(MOXLIN_STORAGE_HOST "storage.googleapis.com")
 set(MOXLIN_STORAGE_CA_FILE "")
 set(MOXLIN_UPDATER_ENDPOINT "https://app.moxlin.app/desktop/updates/latest.json")
+# The publisher's update-signing public key (the Base64 form of its two-line key file). Until it
+# is set, release builds start but refuse to offer updates they could not verify.
 set(MOXLIN_UPDATER_PUBLIC_KEY "")
 set(MOXLIN_CHECKOUT_HOST_1 "checkout.paystack.com")
 set(MOXLIN_CHECKOUT_HOST_2 "standard.paystack.co")

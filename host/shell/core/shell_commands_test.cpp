@@ -182,12 +182,11 @@ TEST_F(ShellCommandsTest, NotificationArgumentsAreChecked) {
   EXPECT_TRUE(app.notifier_fake.sent.empty());
 }
 
-TEST_F(ShellCommandsTest, RestartAndTheUpdaterThatIsNotBuiltYet) {
+TEST_F(ShellCommandsTest, RestartAndAnUpdaterWithoutAnAddress) {
   EXPECT_TRUE(app.invoke("call-a-m", "plugin:process|restart", {}).ok);
   EXPECT_EQ(app.restarts, 1);
-  for (const char* command : {"check", "download", "install", "download_and_install"}) {
-    EXPECT_EQ(app.invoke("main", std::string("plugin:updater|") + command, {}).error, "Not available in this build yet.");
-  }
+  // The updater's own behaviour is in updater_plugin_test.cpp; unconfigured, it says why it cannot check.
+  EXPECT_EQ(app.invoke("main", "plugin:updater|check", {}).error, "This build has no update address.");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "moxlin/shell/app.hpp"
 #include "moxlin/shell/log.hpp"
 #include "qt_app.hpp"
+#include "single_instance_plugin.hpp"
 
 namespace moxlin::shell {
 namespace {
@@ -43,6 +44,14 @@ struct Ending {
 // engine with it are gone, and with them every lock on the user's storage.
 Result<Ending> run_application(Builder& builder, Context context, int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  // A second start hands over and ends here, before the windowing system is touched.
+  for (const auto& plugin : builder.plugins_) {
+    auto* claim = dynamic_cast<qt::EarlyInstanceClaim*>(plugin.get());
+    if (!claim) continue;
+    if (auto claimed = claim->claim_before_application(context.info.identifier, args); !claimed) {
+      return std::unexpected(claimed.error());
+    }
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(context.info.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.info.version));

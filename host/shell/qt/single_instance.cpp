@@ -26,25 +26,41 @@ InstancePaths instance_paths(const std::string& identifier, const std::optional<
   return {temp / (identifier + "-" + user + ".lock"), temp / (identifier + "-" + user + ".socket")};
 }
 
-InstanceGuard::InstanceGuard(const InstancePaths& paths, std::function<void(ForwardedStart)> on_start)
-    : paths_(paths), on_start_(std::move(on_start)), lock_(qpath(paths.lock)) {
+InstanceLock::InstanceLock(const InstancePaths& paths) : file_(qpath(paths.lock)) {
   // Only a lock whose process is gone is stale; age says nothing while the first instance runs.
-  lock_.setStaleLockTime(0);
+  file_.setStaleLockTime(0);
 }
+
+Result<std::unique_ptr<InstanceLock>> InstanceLock::take(const InstancePaths& paths) {
+  std::unique_ptr<InstanceLock> lock(new InstanceLock(paths));
+  QDir().mkpath(qpath(paths.lock.parent_path()));
+  if (lock->file_.tryLock(0)) return lock;
+  if (lock->file_.error() == QLockFile::LockFailedError) return nullptr;
+  return fail("The single-instance lock " + paths.lock.string() + " could not be taken.");
+}
+
+InstanceGuard::InstanceGuard(const InstancePaths& paths, std::unique_ptr<InstanceLock> lock,
+                             std::function<void(ForwardedStart)> on_start)
+    : paths_(paths), on_start_(std::move(on_start)), lock_(std::move(lock)) {}
 
 Result<InstanceGuard::Acquired> InstanceGuard::acquire(const InstancePaths& paths,
                                                        std::function<void(ForwardedStart)> on_start) {
-  std::unique_ptr<InstanceGuard> guard(new InstanceGuard(paths, std::move(on_start)));
-  QDir().mkpath(qpath(paths.lock.parent_path()));
-  if (!guard->lock_.tryLock(0)) {
-    if (guard->lock_.error() == QLockFile::LockFailedError) return Acquired{Outcome::AlreadyRunning, nullptr};
-    return fail("The single-instance lock " + paths.lock.string() + " could not be taken.");
-  }
-  if (auto listening = guard->listen(); !listening) return std::unexpected(listening.error());
-  return Acquired{Outcome::First, std::move(guard)};
+  auto lock = InstanceLock::take(paths);
+  if (!lock) return std::unexpected(lock.error());
+  if (!*lock) return Acquired{Outcome::AlreadyRunning, nullptr};
+  auto guard = listen(paths, std::move(*lock), std::move(on_start));
+  if (!guard) return std::unexpected(guard.error());
+  return Acquired{Outcome::First, std::move(*guard)};
 }
 
-Status InstanceGuard::listen() {
+Result<std::unique_ptr<InstanceGuard>> InstanceGuard::listen(const InstancePaths& paths, std::unique_ptr<InstanceLock> lock,
+                                                             std::function<void(ForwardedStart)> on_start) {
+  std::unique_ptr<InstanceGuard> guard(new InstanceGuard(paths, std::move(lock), std::move(on_start)));
+  if (auto listening = guard->start_listening(); !listening) return std::unexpected(listening.error());
+  return guard;
+}
+
+Status InstanceGuard::start_listening() {
   // Holding the lock means any socket file left here belongs to an instance that is gone.
   QLocalServer::removeServer(qpath(paths_.socket));
   server_.setSocketOptions(QLocalServer::UserAccessOption);

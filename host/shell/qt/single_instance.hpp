@@ -24,6 +24,18 @@ struct InstancePaths {
 // user id in the names so users do not meet.
 InstancePaths instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir);
 
+// The lock alone. It needs no application object, so a start can learn whether it is the first
+// before paying for the windowing system.
+class InstanceLock {
+ public:
+  // Empty when another process holds the lock.
+  static Result<std::unique_ptr<InstanceLock>> take(const InstancePaths& paths);
+
+ private:
+  explicit InstanceLock(const InstancePaths& paths);
+  QLockFile file_;
+};
+
 class InstanceGuard {
  public:
   enum class Outcome { First, AlreadyRunning };
@@ -35,15 +47,18 @@ class InstanceGuard {
   // Takes the lock and, when it was free, starts listening for later starts. `on_start` runs on the
   // GUI thread for each start handed over.
   static Result<Acquired> acquire(const InstancePaths& paths, std::function<void(ForwardedStart)> on_start);
+  // Listens for later starts while holding `lock`, taken earlier. Needs the application object.
+  static Result<std::unique_ptr<InstanceGuard>> listen(const InstancePaths& paths, std::unique_ptr<InstanceLock> lock,
+                                                       std::function<void(ForwardedStart)> on_start);
 
  private:
-  InstanceGuard(const InstancePaths& paths, std::function<void(ForwardedStart)> on_start);
-  Status listen();
+  InstanceGuard(const InstancePaths& paths, std::unique_ptr<InstanceLock> lock, std::function<void(ForwardedStart)> on_start);
+  Status start_listening();
   void read_from(class QLocalSocket* socket);
 
   InstancePaths paths_;
   std::function<void(ForwardedStart)> on_start_;
-  QLockFile lock_;
+  std::unique_ptr<InstanceLock> lock_;
   QLocalServer server_;
 };
 
