@@ -17,7 +17,7 @@ Status build_application(AppHandle& app, Builder& builder, const WindowOptions& 
 CommandTable shell_command_table(const std::vector<std::unique_ptr<Plugin>>& plugins) {
   CommandTable table = builtin_commands();
   for (const auto& plugin : plugins) {
-    for (auto& spec : plugin->commands()) table.push_back(std::move(spec));
+    for (auto& command : plugin->commands()) table.push_back(std::move(command));
   }
   return table;
 }

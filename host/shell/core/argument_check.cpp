@@ -42,15 +42,15 @@ bool has_type(const Json& value, ArgType type) {
 
 }  // namespace
 
-Result<DecodedChannels> check_arguments(const CommandSpec& spec, const Json& args, const ChannelMaker& make_channel) {
+Result<DecodedChannels> check_arguments(const CommandSpec& command, const Json& args, const ChannelMaker& make_channel) {
   DecodedChannels channels;
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgSpec& arg : command.args) {
     const auto it = args.find(arg.key);
     if (it == args.end() || it->is_null()) {
       if (arg.optional) continue;
-      return fail(missing_argument_error(spec.name, arg.key));
+      return fail(missing_argument_error(command.name, arg.key));
     }
-    if (!has_type(*it, arg.type)) return fail(malformed_argument_error(spec.name, arg.key));
+    if (!has_type(*it, arg.type)) return fail(malformed_argument_error(command.name, arg.key));
     if (arg.type == ArgType::Channel) channels[arg.key] = make_channel(*channel_id(*it));
   }
   return channels;

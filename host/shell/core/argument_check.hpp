@@ -15,6 +15,6 @@ using DecodedChannels = std::map<std::string, std::shared_ptr<Channel>>;
 
 // Walks the table's keys in order; the first missing or wrongly typed one is the error. Channel
 // arguments come back as senders made by `make_channel`. Keys the table does not name are ignored.
-Result<DecodedChannels> check_arguments(const CommandSpec& spec, const Json& args, const ChannelMaker& make_channel);
+Result<DecodedChannels> check_arguments(const CommandSpec& command, const Json& args, const ChannelMaker& make_channel);
 
 }  // namespace moxlin::shell::core

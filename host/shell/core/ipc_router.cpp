@@ -94,8 +94,8 @@ struct IpcRouter::Impl {
 
   Impl(AppHandle& a, RouterConfig c) : app(a), config(std::move(c)) {
     // The host's own table is searched first, so its names win over a plugin's.
-    for (const auto& spec : config.host_commands) commands.emplace(spec.name, &spec);
-    for (const auto& spec : config.shell_commands) commands.emplace(spec.name, &spec);
+    for (const auto& command : config.host_commands) commands.emplace(command.name, &command);
+    for (const auto& command : config.shell_commands) commands.emplace(command.name, &command);
   }
 
   bool allowed(const Connection& page) const {
@@ -116,53 +116,53 @@ struct IpcRouter::Impl {
       page->send_text(wire::error_frame(id, "The call did not name a command."));
       return;
     }
-    const CommandSpec* spec = find(cmd->get<std::string>());
-    if (!spec) {
+    const CommandSpec* command = find(cmd->get<std::string>());
+    if (!command) {
       page->send_text(wire::error_frame(id, unknown_command_error(cmd->get<std::string>())));
       return;
     }
-    auto pending = prepare(*spec, page, message, body);
+    auto pending = prepare(*command, page, message, body);
     if (!pending) {
       page->send_text(wire::error_frame(id, pending.error()));
       return;
     }
-    run(*spec, page, id, std::move(*pending));
+    run(*command, page, id, std::move(*pending));
   }
 
   // Everything the body will see, checked against the table before it may run.
-  static Result<std::shared_ptr<PendingCall>> prepare(const CommandSpec& spec, const std::shared_ptr<Connection>& page,
+  static Result<std::shared_ptr<PendingCall>> prepare(const CommandSpec& command, const std::shared_ptr<Connection>& page,
                                                       const Json& message,
                                                       std::optional<std::span<const std::uint8_t>> body) {
-    if (spec.raw_body && !body) return fail(missing_argument_error(spec.name, "body"));
-    if (!spec.raw_body && body) return fail(concat("Command ", spec.name, " does not take a raw byte body."));
+    if (command.raw_body && !body) return fail(missing_argument_error(command.name, "body"));
+    if (!command.raw_body && body) return fail(concat("Command ", command.name, " does not take a raw byte body."));
 
     auto pending = std::make_shared<PendingCall>();
     Invocation& call = pending->call;
-    call.command = spec.name;
+    call.command = command.name;
     call.window_label = page->window_label();
     call.origin = page->origin();
     if (body) {
-      auto headers = read_headers(message, spec.name);
+      auto headers = read_headers(message, command.name);
       if (!headers) return std::unexpected(headers.error());
       call.headers = std::move(*headers);
       call.body = Bytes(body->begin(), body->end());
     } else {
-      auto args = read_args(message, spec.name);
+      auto args = read_args(message, command.name);
       if (!args) return std::unexpected(args.error());
       call.args = std::move(*args);
     }
-    auto channels = check_arguments(spec, call.args, [&page](std::uint32_t id) { return make_page_channel(page, id); });
+    auto channels = check_arguments(command, call.args, [&page](std::uint32_t id) { return make_page_channel(page, id); });
     if (!channels) return std::unexpected(channels.error());
     pending->channels = std::move(*channels);
     return pending;
   }
 
-  void run(const CommandSpec& spec, const std::shared_ptr<Connection>& page, const Json& id,
+  void run(const CommandSpec& command, const std::shared_ptr<Connection>& page, const Json& id,
            std::shared_ptr<PendingCall> pending) {
-    auto task = [&app = app, page, id, body = spec.body, pending = std::move(pending)] {
+    auto task = [&app = app, page, id, body = command.body, pending = std::move(pending)] {
       send_reply(*page, id, run_body(body, app, *pending));
     };
-    if (spec.mode == Mode::Async) {
+    if (command.mode == Mode::Async) {
       app.runtime().spawn(std::move(task));
     } else {
       task();
