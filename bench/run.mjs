@@ -77,6 +77,9 @@ async function measureChromium(url) {
 }
 
 async function measureIpc(page) {
+  // The driver switches on the debugger's network tracking, which copies every WebSocket frame
+  // to the debugging connection; users run without it, so the figures are taken without it too.
+  await (typeof page._client === 'function' ? page._client() : page._client).send('Network.disable');
   return page.evaluate(async () => {
     const ipc = window.__MOXLIN_IPC__;
     for (let i = 0; i < 50; i++) await ipc.invoke('test_noop', {});

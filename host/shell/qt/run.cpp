@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
+
 #include "asset_scheme.hpp"
 #include "core/app_assembly.hpp"
 #include "moxlin/shell/app.hpp"
@@ -27,6 +29,11 @@ QIcon application_icon() {
 }
 
 void prepare_process_environment() {
+  // Upload pieces and capture frames pass through buffers of up to 8 MiB. By default glibc maps
+  // each such buffer afresh and returns it on free, so every piece pays for faulting in new pages;
+  // keeping them in the heap lets the next piece reuse warm memory.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #ifndef MOXLIN_TEST_HOOKS
   // Remote debugging hands the pages to any local process; only test builds allow it.
   qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
