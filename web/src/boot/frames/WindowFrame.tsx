@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import type { WindowRole } from '../../bridge/desktop';
 import { useSession } from '../../session/SessionProvider';
-import { workspaceRef } from '../workspaces/workspaceRef';
+import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
 
 function Sidebar() {
@@ -16,13 +16,7 @@ function Sidebar() {
   return (
     <nav className="sidebar" aria-label="Workspaces">
       <Link to="/">Your workspaces</Link>
-      <ul>
-        {projects.map((p) => (
-          <li key={p.id}>
-            <Link to={`/p/${workspaceRef(p.short_id, p.name)}/home`}>{p.name}</Link>
-          </li>
-        ))}
-      </ul>
+      <WorkspaceLinks projects={projects} />
     </nav>
   );
 }

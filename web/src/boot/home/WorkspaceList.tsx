@@ -3,11 +3,11 @@
  * opened, to the only one there is, or to creating the first one.
  */
 import { useEffect, useState } from 'react';
-import { Link, useNavigate } from 'react-router';
+import { useNavigate } from 'react-router';
 import { listDeletedWorkspaces, restoreWorkspace } from '../../service/workspaces';
 import { useFlash } from '../flash/FlashProvider';
 import { LAST_PROJECT_KEY } from '../workspaces/WorkspaceLayout';
-import { workspaceRef } from '../workspaces/workspaceRef';
+import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
 import { homeRedirect } from './homeRules';
@@ -73,13 +73,7 @@ export function WorkspaceList() {
   return (
     <section className="workspace-list" data-page="workspaces">
       <h1>Your workspaces</h1>
-      <ul>
-        {projects.map((p) => (
-          <li key={p.id}>
-            <Link to={`/p/${workspaceRef(p.short_id, p.name)}/home`}>{p.name}</Link>
-          </li>
-        ))}
-      </ul>
+      <WorkspaceLinks projects={projects} />
       {deleted && deleted.length > 0 && (
         <ul className="deleted-workspaces">
           {deleted.map((p) => (
