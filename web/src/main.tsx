@@ -1,6 +1,7 @@
 /**
- * The main module. Boot order: module-level set-up (desktop flag, status bar height, theme),
- * the public website's own redirect, then the React root.
+ * The main module. Boot order: module-level set-up (desktop flag, status bar height, the tab's
+ * account slot and its identity client, theme), the public website's own redirect, then the
+ * React root.
  */
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -10,9 +11,11 @@ import { markDocument } from './boot/documentSetup';
 import { publicSiteStep } from './boot/publicSite';
 import { currentWindowRole, isDesktop } from './bridge/desktop';
 import { config } from './config';
+import { startPageSession } from './session/start';
 import './styles/app.css';
 
 markDocument(isDesktop(), currentWindowRole());
+startPageSession();
 startAppearance();
 
 function start(): void {

@@ -5,6 +5,7 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import type { WindowRole } from '../../bridge/desktop';
+import { AccountMenu } from '../../session/AccountMenu';
 import { useSession } from '../../session/SessionProvider';
 import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
@@ -14,10 +15,13 @@ function Sidebar() {
   const { projects } = useWorkspaces();
   if (state.status !== 'signedIn') return null;
   return (
-    <nav className="sidebar" aria-label="Workspaces">
-      <Link to="/">Your workspaces</Link>
-      <WorkspaceLinks projects={projects} />
-    </nav>
+    <div className="sidebar">
+      <AccountMenu />
+      <nav aria-label="Workspaces">
+        <Link to="/">Your workspaces</Link>
+        <WorkspaceLinks projects={projects} />
+      </nav>
+    </div>
   );
 }
 

@@ -1,0 +1,47 @@
+/** The first signed-in visit asks once whether the user wants product news. */
+import { useState, type FormEvent } from 'react';
+import { useLocation } from 'react-router';
+import { saveProductNewsChoice } from '../service/accountCalls';
+import { Modal } from './Modal';
+import type { MeRecord } from './sessionTypes';
+
+export const isSignInPage = (path: string): boolean => path === '/signin' || path.startsWith('/signin/');
+
+export function WelcomeModal({ me, setMe }: { me: MeRecord; setMe(me: MeRecord): void }) {
+  const { pathname } = useLocation();
+  const [news, setNews] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [failed, setFailed] = useState(false);
+  if (isSignInPage(pathname)) return null;
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    setSaving(true);
+    setFailed(false);
+    try {
+      const answer = await saveProductNewsChoice(news);
+      const updated = answer && typeof answer === 'object' && answer.id === me.id ? answer : {};
+      setMe({ ...me, ...updated, product_news_choice_pending: false });
+    } catch {
+      setFailed(true);
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal title="Welcome to Moxlin">
+      <form onSubmit={(event) => void save(event)}>
+        <label className="checkbox">
+          <input type="checkbox" checked={news} onChange={(event) => setNews(event.target.checked)} />
+          Receive product news and updates
+        </label>
+        {failed && <p role="alert">We could not save your choice. Please try again.</p>}
+        <div className="actions">
+          <button type="submit" disabled={saving}>
+            Continue
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
