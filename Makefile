@@ -16,6 +16,7 @@ build: web
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@test -x $(BUILD_DIR)/bin/moxlin-desktop && echo "built $(BUILD_DIR)/bin/moxlin-desktop"
 
+# The client against the local dev stack (Auth emulator, seed, devservice), which stops with it.
 run: build
 	@bash scripts/run-client
 

@@ -1,0 +1,143 @@
+/**
+ * The schema, as an ordered list of steps. A file remembers how many steps it has run
+ * (`PRAGMA user_version`), so opening an older file brings it up to date and a newer step is
+ * only ever appended.
+ */
+export const MIGRATIONS: readonly string[] = [
+  `
+  CREATE TABLE users (
+    id TEXT PRIMARY KEY,
+    uid TEXT NOT NULL UNIQUE,
+    email TEXT NOT NULL,
+    name TEXT NOT NULL,
+    avatar_url TEXT,
+    -- NULL until the user answers the product news question.
+    product_news INTEGER,
+    -- Milliseconds; tokens from sign-ins up to this moment are refused.
+    signed_out_at INTEGER,
+    last_active_at TEXT,
+    created_at TEXT NOT NULL
+  );
+  CREATE TABLE arrivals (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id TEXT NOT NULL REFERENCES users(id),
+    record TEXT NOT NULL,
+    created_at TEXT NOT NULL
+  );
+  CREATE TABLE projects (
+    id TEXT PRIMARY KEY,
+    short_id TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    created_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    deleted_at TEXT
+  );
+  CREATE TABLE spaces (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    name TEXT NOT NULL,
+    position INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX spaces_project ON spaces(project_id);
+  CREATE TABLE project_members (
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    role TEXT NOT NULL CHECK (role IN ('owner', 'admin', 'member')),
+    main_access INTEGER NOT NULL DEFAULT 1,
+    joined_at TEXT NOT NULL,
+    PRIMARY KEY (project_id, user_id)
+  );
+  CREATE INDEX project_members_user ON project_members(user_id);
+  CREATE TABLE space_members (
+    space_id TEXT NOT NULL REFERENCES spaces(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    PRIMARY KEY (space_id, user_id)
+  );
+  -- When a member last looked at an area of a workspace; newer items of others count as new.
+  CREATE TABLE area_visits (
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    area TEXT NOT NULL CHECK (area IN ('meetings', 'board', 'tasks', 'time', 'files')),
+    seen_at TEXT NOT NULL,
+    PRIMARY KEY (project_id, user_id, area)
+  );
+  CREATE TABLE conversations (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    space_id TEXT REFERENCES spaces(id),
+    kind TEXT NOT NULL CHECK (kind IN ('team', 'group', 'direct')),
+    name TEXT,
+    last_seq INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX conversations_project ON conversations(project_id);
+  CREATE TABLE conversation_members (
+    conversation_id TEXT NOT NULL REFERENCES conversations(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    last_read_seq INTEGER NOT NULL DEFAULT 0,
+    delivered_seq INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (conversation_id, user_id)
+  );
+  CREATE INDEX conversation_members_user ON conversation_members(user_id);
+  CREATE TABLE messages (
+    id TEXT PRIMARY KEY,
+    conversation_id TEXT NOT NULL REFERENCES conversations(id),
+    seq INTEGER NOT NULL,
+    sender_id TEXT NOT NULL REFERENCES users(id),
+    body TEXT NOT NULL,
+    reply_to TEXT,
+    created_at TEXT NOT NULL,
+    edited_at TEXT,
+    deleted_at TEXT,
+    UNIQUE (conversation_id, seq)
+  );
+  CREATE TABLE tasks (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    space_id TEXT REFERENCES spaces(id),
+    number INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    stage TEXT NOT NULL DEFAULT 'todo',
+    parent_id TEXT REFERENCES tasks(id),
+    assignee_id TEXT REFERENCES users(id),
+    created_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    archived_at TEXT,
+    UNIQUE (project_id, number)
+  );
+  CREATE TABLE boards (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    space_id TEXT REFERENCES spaces(id),
+    name TEXT NOT NULL,
+    created_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+  );
+  CREATE TABLE attachments (
+    id TEXT PRIMARY KEY,
+    owner_id TEXT NOT NULL REFERENCES users(id),
+    context TEXT NOT NULL CHECK (context IN ('project', 'conversation', 'personal', 'board')),
+    project_id TEXT REFERENCES projects(id),
+    space_id TEXT REFERENCES spaces(id),
+    conversation_id TEXT REFERENCES conversations(id),
+    board_id TEXT REFERENCES boards(id),
+    name TEXT NOT NULL,
+    mime TEXT NOT NULL,
+    bytes INTEGER NOT NULL,
+    width INTEGER,
+    height INTEGER,
+    duration_ms INTEGER,
+    voice INTEGER NOT NULL DEFAULT 0,
+    peaks TEXT,
+    object_id TEXT NOT NULL,
+    thumb_object_id TEXT,
+    folder_id TEXT,
+    modified_ms INTEGER,
+    created_at TEXT NOT NULL,
+    finished_at TEXT
+  );
+  CREATE INDEX attachments_project ON attachments(project_id);
+  `,
+];

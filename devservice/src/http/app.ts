@@ -1,0 +1,86 @@
+/**
+ * The devservice's HTTP application: `/api/v1` behind the token check, test controls when
+ * enabled, the web app for everything else, and one error shape with a request id on every
+ * answer.
+ */
+import Fastify, { type FastifyInstance } from 'fastify';
+import { randomUUID } from 'node:crypto';
+import type { Db } from '../db/database.js';
+import { authenticator } from '../identity/authenticate.js';
+import { registerMeRoutes } from '../routes/me.js';
+import { registerProjectRoutes } from '../routes/projects.js';
+import { registerUploadRoutes } from '../routes/uploads.js';
+import type { Settings } from '../settings.js';
+import type { StorageSlot } from '../uploads/storageSlot.js';
+import { applyCors } from './cors.js';
+import { installErrorHandling } from './errorHandling.js';
+import { sendFailure } from './failure.js';
+import { RequestDelays, registerTestControls } from './testControls.js';
+import { registerWebApp, sendWebPage } from './webApp.js';
+
+export interface AppParts {
+  settings: Settings;
+  db: Db;
+  storage: StorageSlot;
+  logger?: boolean;
+}
+
+export async function buildApp({ settings, db, storage, logger = false }: AppParts): Promise<FastifyInstance> {
+  const app = Fastify({
+    logger,
+    genReqId: () => randomUUID(),
+    // A request id chosen by the caller would let one request pass for another in the logs.
+    requestIdHeader: false,
+    bodyLimit: settings.bodyLimitBytes,
+    ajv: { customOptions: { coerceTypes: false, removeAdditional: false, allErrors: false } },
+  });
+  app.decorateRequest('user', null);
+  installErrorHandling(app);
+
+  // Bodies are JSON; an empty one (a bare POST) counts as no body rather than an error.
+  app.removeContentTypeParser('application/json');
+  app.addContentTypeParser('application/json', { parseAs: 'string' }, (_request, body, done) => {
+    const text = String(body);
+    if (text.trim() === '') return done(null, undefined);
+    try {
+      done(null, JSON.parse(text));
+    } catch {
+      const error = Object.assign(new Error('bad JSON'), { statusCode: 400, code: 'FST_ERR_CTP_INVALID_JSON_BODY' });
+      done(error, undefined);
+    }
+  });
+
+  const allowedOrigins = new Set(settings.corsOrigins);
+  const delays = new RequestDelays();
+  app.addHook('onRequest', async (request, reply) => {
+    reply.header('X-Request-Id', request.id);
+    if (applyCors(allowedOrigins, request, reply)) return reply;
+    if (settings.testControls) await delays.hold(request.method, request.url);
+    return undefined;
+  });
+
+  if (settings.testControls) registerTestControls(app, delays);
+
+  await app.register(
+    async (api) => {
+      api.get('/health', async () => ({ ok: true }));
+      await api.register(async (signedIn) => {
+        signedIn.addHook('onRequest', authenticator(db, settings));
+        registerMeRoutes(signedIn, db);
+        registerProjectRoutes(signedIn, db);
+        registerUploadRoutes(signedIn, db, storage);
+      });
+    },
+    { prefix: '/api/v1' },
+  );
+
+  await registerWebApp(app, settings.webRoot);
+  app.setNotFoundHandler((request, reply) => {
+    if (!request.url.startsWith('/api/') && !request.url.startsWith('/__test/')) {
+      const page = sendWebPage(settings.webRoot, request, reply);
+      if (page) return page;
+    }
+    return sendFailure(request, reply, { status: 404, code: 'not_found', message: 'There is nothing at this address.' });
+  });
+  return app;
+}

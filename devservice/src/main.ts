@@ -1,0 +1,47 @@
+/**
+ * The devservice command: `serve` (the default) runs the service until it is stopped;
+ * `seed [--json]` fills the database and the Auth emulator with the dev accounts and data.
+ */
+import { readSettings } from './settings.js';
+import { startDevService } from './server.js';
+import { runSeed } from './seed/runSeed.js';
+
+async function serve(): Promise<void> {
+  const settings = readSettings();
+  const service = await startDevService(settings, { logger: process.env.MOXLIN_DEVSERVICE_LOG === '1' });
+  const uploads = service.storage.storage ? `uploads at ${service.storage.storage.origin}` : service.storage.reason;
+  console.log(`devservice listening on ${service.origin} (${settings.databasePath}); ${uploads}`);
+  if (settings.testControls) console.log('devservice: test controls are on');
+  let stopping = false;
+  const stop = () => {
+    if (stopping) return;
+    stopping = true;
+    service.close().then(
+      () => process.exit(0),
+      () => process.exit(1),
+    );
+  };
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+}
+
+async function main(): Promise<number> {
+  const [command = 'serve', ...rest] = process.argv.slice(2);
+  if (command === 'serve') {
+    await serve();
+    return -1;
+  }
+  if (command === 'seed') return runSeed(readSettings(), { json: rest.includes('--json') });
+  console.error(`Unknown command "${command}". Use "serve" or "seed [--json]".`);
+  return 2;
+}
+
+main().then(
+  (code) => {
+    if (code >= 0) process.exit(code);
+  },
+  (error: unknown) => {
+    console.error(`devservice: ${error instanceof Error ? error.message : String(error)}`);
+    process.exit(1);
+  },
+);

@@ -1,0 +1,97 @@
+// The local dev stack for end-to-end tests: the Auth emulator (reused when
+// MOXLIN_AUTH_EMULATOR_HOST answers, else started for this test file), a freshly seeded SQLite
+// file in a temp folder, and the devservice on 127.0.0.1:5180 (the origin the web build has
+// baked in). Tests run one file at a time, so one stack at a time holds the port.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const devserviceDir = fileURLToPath(new URL('../../devservice/', import.meta.url));
+const tsxCli = join(devserviceDir, 'node_modules', 'tsx', 'dist', 'cli.mjs');
+const mainTs = join(devserviceDir, 'src', 'main.ts');
+export const DEV_API_ORIGIN = 'http://127.0.0.1:5180';
+
+async function loadEmulatorStarter() {
+  const { tsImport } = await import(pathToFileURL(join(devserviceDir, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs')).href);
+  return tsImport('./src/identity/authEmulator.ts', pathToFileURL(join(devserviceDir, 'package.json')).href);
+}
+
+function run(args, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [tsxCli, mainTs, ...args], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (c) => (out += c));
+    child.stderr.on('data', (c) => (err += c));
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`devservice ${args.join(' ')} failed (${code}): ${err || out}`))));
+  });
+}
+
+async function answers(url) {
+  try {
+    await fetch(url, { signal: AbortSignal.timeout(2000) });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function waitUntilAnswering(url, child, output) {
+  for (let i = 0; i < 300; i++) {
+    if (await answers(url)) return;
+    if (child.exitCode !== null) throw new Error(`The devservice ended before it answered:\n${output()}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`The devservice did not answer at ${url} within 60 s:\n${output()}`);
+}
+
+/**
+ * Starts the stack. `testControls` turns on the devservice's /__test routes (request delays).
+ * Returns `{ apiOrigin, emulatorHost, users, stop() }`; `users` are the seeded sign-ins
+ * (`key`, `id`, `uid`, `name`, `email`, `password`).
+ */
+export async function startDevStack({ testControls = false } = {}) {
+  if (await answers(`${DEV_API_ORIGIN}/api/v1/health`)) {
+    throw new Error(`Something already answers at ${DEV_API_ORIGIN}; stop it (a running dev stack?) before the end-to-end tests.`);
+  }
+  const { startEmulator } = await loadEmulatorStarter();
+  const emulator = await startEmulator();
+  const dataDir = mkdtempSync(join(tmpdir(), 'moxlin-e2e-devservice-'));
+  let service = null;
+  const stop = async () => {
+    if (service && service.exitCode === null) {
+      const exited = new Promise((r) => service.once('exit', r));
+      service.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 10_000))]);
+      if (service.exitCode === null) service.kill('SIGKILL');
+    }
+    await emulator.stop();
+    rmSync(dataDir, { recursive: true, force: true });
+  };
+  try {
+    const env = {
+      ...process.env,
+      MOXLIN_DATA_DIR: dataDir,
+      MOXLIN_AUTH_EMULATOR_HOST: emulator.host,
+      MOXLIN_AUTH_MODE: 'emulator',
+      MOXLIN_DEVSERVICE_PORT: '5180',
+      MOXLIN_DEVSERVICE_HOST: '127.0.0.1',
+      // Any free port, so a dev stack's storage on 9443 does not stop a test run.
+      MOXLIN_STORAGE_PORT: '0',
+      MOXLIN_DEVSERVICE_TEST_CONTROLS: testControls ? '1' : '0',
+    };
+    const { users } = JSON.parse(await run(['seed', '--json'], env));
+    let output = '';
+    service = spawn(process.execPath, [tsxCli, mainTs, 'serve'], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    service.stdout.on('data', (c) => (output += c));
+    service.stderr.on('data', (c) => (output += c));
+    await waitUntilAnswering(`${DEV_API_ORIGIN}/api/v1/health`, service, () => output);
+    return { apiOrigin: DEV_API_ORIGIN, emulatorHost: emulator.host, users, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
