@@ -100,9 +100,6 @@ TEST_F(HostCommands, CommandsOfLaterWorkDecodeTheirArgumentsAndSaySoPlainly) {
       {"acknowledge_capture", {{"id", "c1"}}},
       {"acknowledge_capture_audio", {{"id", "c1"}}},
       {"stop_capture", {{"id", "c1"}}},
-      {"browser_sign_in", Json::object()},
-      {"browser_sign_in", {{"provider", "github"}}},
-      {"cancel_browser_sign_in", Json::object()},
   };
   for (const auto& [command, args] : calls) {
     auto reply = app->invoke("call-a-b", command, args);

@@ -1,0 +1,57 @@
+#include "desktop_auth/callback_checks.hpp"
+
+#include <algorithm>
+
+#include "desktop_auth/form_encoding.hpp"
+#include "lib/url.hpp"
+#include "lib/utf8.hpp"
+
+namespace moxlin::host::desktop_auth {
+namespace {
+
+bool visible_ascii(std::string_view value) {
+  return std::ranges::all_of(value, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 32 && byte <= 126) || byte == '\t';
+  });
+}
+
+bool header_is(const std::optional<std::string>& header, const std::string& expected) {
+  return header && visible_ascii(*header) && *header == expected;
+}
+
+bool acceptable_uid(const std::string& uid) {
+  // The form decoder let only UTF-8 through, so the lossy decode counts characters exactly.
+  return !uid.empty() && utf8::decode_lossy(uid).size() <= kMaxUidCharacters;
+}
+
+bool acceptable_email(const std::string& email) {
+  return email.size() <= kMaxEmailBytes && email.find('@') != std::string::npos;
+}
+
+}  // namespace
+
+bool acceptable_sign_in_link(std::string_view link) {
+  if (link.size() > kMaxLinkBytes) return false;
+  auto url = parse_url(link);
+  if (!url || url->scheme != "https" || !url->query) return false;
+  const auto pairs = parse_form(*url->query);
+  const bool signs_in = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "mode" && p.second == "signIn"; });
+  const bool has_code = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "oobCode" && !p.second.empty(); });
+  return signs_in && has_code;
+}
+
+std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, const ReturnForm& form,
+                                               const CallbackExpectation& expected) {
+  if (!header_is(headers.origin, expected.origin)) return CallbackRefusal::Origin;
+  // A page can point a host name such as "localhost" at this address (DNS rebinding); only a
+  // request addressed to the loopback address itself is ours.
+  if (!header_is(headers.host, expected.host)) return CallbackRefusal::Host;
+  if (form.state != expected.state_token) return CallbackRefusal::State;
+  if (!acceptable_uid(form.uid)) return CallbackRefusal::Uid;
+  if (!acceptable_email(form.email)) return CallbackRefusal::Email;
+  if (!acceptable_sign_in_link(form.link)) return CallbackRefusal::Link;
+  return std::nullopt;
+}
+
+}  // namespace moxlin::host::desktop_auth

@@ -1,0 +1,40 @@
+#pragma once
+// The checks a decoded return form and its request headers must pass before the waiting sign-in
+// accepts it. The listener is reachable by anything on this computer, so each check is about who
+// posted the form (the browser page of our web app origin, addressed to this listener) and
+// whether the sign-in link is one the web application can use.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop_auth/return_form.hpp"
+
+namespace moxlin::host::desktop_auth {
+
+inline constexpr std::size_t kMaxUidCharacters = 128;
+inline constexpr std::size_t kMaxEmailBytes = 254;
+inline constexpr std::size_t kMaxLinkBytes = 16384;
+
+struct CallbackExpectation {
+  std::string state_token;
+  std::string origin;  // the web app origin, serialised: "https://host[:port]"
+  std::string host;    // the listener's address: "127.0.0.1:<port>"
+};
+
+// The request headers the checks read; absent when the request had none.
+struct CallbackHeaders {
+  std::optional<std::string> origin;
+  std::optional<std::string> host;
+};
+
+// The first check that failed, in the order they run.
+enum class CallbackRefusal { Origin, Host, State, Uid, Email, Link };
+
+std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, const ReturnForm& form,
+                                               const CallbackExpectation& expected);
+
+// https, at most kMaxLinkBytes, with the query parameters mode=signIn and a non-empty oobCode.
+bool acceptable_sign_in_link(std::string_view link);
+
+}  // namespace moxlin::host::desktop_auth

@@ -1,0 +1,113 @@
+#include "desktop_auth/callback_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "desktop_auth/form_encoding.hpp"
+#include "desktop_auth/return_form.hpp"
+
+namespace moxlin::host::desktop_auth {
+namespace {
+
+const std::string kToken(64, 'a');
+const CallbackExpectation kExpected{.state_token = kToken, .origin = "https://app.moxlin.test", .host = "127.0.0.1:43117"};
+const CallbackHeaders kHeaders{.origin = "https://app.moxlin.test", .host = "127.0.0.1:43117"};
+const ReturnForm kForm{.uid = "uid-1", .state = kToken, .email = "ada@example.com",
+                       .link = "https://auth.moxlin.test/action?mode=signIn&oobCode=abc"};
+
+// `length` bytes in all, ending in "@example.com".
+std::string email_of_bytes(std::size_t length) { return std::string(length - 12, 'e') + "@example.com"; }
+
+std::string link_of_bytes(std::size_t length) {
+  const std::string base = "https://auth.moxlin.test/action?mode=signIn&oobCode=abc&pad=";
+  return base + std::string(length - base.size(), 'p');
+}
+
+struct CheckCase {
+  const char* what;
+  CallbackHeaders headers;
+  ReturnForm form;
+  std::optional<CallbackRefusal> refusal;
+};
+
+TEST(CallbackChecks, EachCheckHoldsAtItsBoundary) {
+  const auto with = [](auto change) {
+    ReturnForm form = kForm;
+    change(form);
+    return form;
+  };
+  std::string other_token = kToken;
+  other_token[63] = 'b';
+  const std::string uid_128 = "\xC3\xA9" + std::string(127, 'u');  // 128 characters, 129 bytes
+  const CheckCase cases[] = {
+      {"everything as expected", kHeaders, kForm, std::nullopt},
+      {"no origin header", {.origin = std::nullopt, .host = kHeaders.host}, kForm, CallbackRefusal::Origin},
+      {"another origin", {.origin = "https://evil.test", .host = kHeaders.host}, kForm, CallbackRefusal::Origin},
+      {"origin with a trailing slash", {.origin = "https://app.moxlin.test/", .host = kHeaders.host}, kForm, CallbackRefusal::Origin},
+      {"origin with a control byte", {.origin = "https://app.moxlin.test\x01", .host = kHeaders.host}, kForm, CallbackRefusal::Origin},
+      {"no host header", {.origin = kHeaders.origin, .host = std::nullopt}, kForm, CallbackRefusal::Host},
+      {"localhost instead of the address", {.origin = kHeaders.origin, .host = "localhost:43117"}, kForm, CallbackRefusal::Host},
+      {"another port", {.origin = kHeaders.origin, .host = "127.0.0.1:43118"}, kForm, CallbackRefusal::Host},
+      {"state differs in one character", kHeaders, with([&](ReturnForm& f) { f.state = other_token; }), CallbackRefusal::State},
+      {"empty state", kHeaders, with([](ReturnForm& f) { f.state.clear(); }), CallbackRefusal::State},
+      {"empty uid", kHeaders, with([](ReturnForm& f) { f.uid.clear(); }), CallbackRefusal::Uid},
+      {"uid of 128 characters", kHeaders, with([&](ReturnForm& f) { f.uid = uid_128; }), std::nullopt},
+      {"uid of 129 characters", kHeaders, with([&](ReturnForm& f) { f.uid = uid_128 + "u"; }), CallbackRefusal::Uid},
+      {"email of 254 bytes", kHeaders, with([](ReturnForm& f) { f.email = email_of_bytes(254); }), std::nullopt},
+      {"email of 255 bytes", kHeaders, with([](ReturnForm& f) { f.email = email_of_bytes(255); }), CallbackRefusal::Email},
+      {"email without @", kHeaders, with([](ReturnForm& f) { f.email = "ada.example.com"; }), CallbackRefusal::Email},
+      {"link of 16,384 bytes", kHeaders, with([](ReturnForm& f) { f.link = link_of_bytes(16384); }), std::nullopt},
+      {"link of 16,385 bytes", kHeaders, with([](ReturnForm& f) { f.link = link_of_bytes(16385); }), CallbackRefusal::Link},
+      {"http link", kHeaders, with([](ReturnForm& f) { f.link = "http://auth.moxlin.test/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"empty oobCode", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action?mode=signIn&oobCode="; }), CallbackRefusal::Link},
+      {"no oobCode", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action?mode=signIn"; }), CallbackRefusal::Link},
+      {"another mode", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action?mode=resetPassword&oobCode=abc"; }), CallbackRefusal::Link},
+      {"mode in another case", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action?mode=signin&oobCode=abc"; }), CallbackRefusal::Link},
+      {"parameters only in the fragment", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action#mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"relative link", kHeaders, with([](ReturnForm& f) { f.link = "/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"encoded parameters", kHeaders, with([](ReturnForm& f) { f.link = "https://x.test/a?mod%65=sign%49n&oobCode=a%2Bb"; }), std::nullopt},
+      // The checks run in order: the first failure is the one reported.
+      {"wrong host and wrong state", {.origin = kHeaders.origin, .host = "localhost:43117"},
+       with([&](ReturnForm& f) { f.state = other_token; }), CallbackRefusal::Host},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refuse_callback(c.headers, c.form, kExpected), c.refusal) << c.what;
+}
+
+TEST(ReturnForm, DecodesTheFourFieldsOrRefusesTheBody) {
+  const std::string good = "uid=u%C3%A9&state=s&email=ada%40example.com&link=https%3A%2F%2Fx.test%2F%3Fa%3Db+c&extra=1";
+  auto form = decode_return_form("application/x-www-form-urlencoded; charset=UTF-8", good);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(*form, (ReturnForm{.uid = "u\xC3\xA9", .state = "s", .email = "ada@example.com", .link = "https://x.test/?a=b c"}));
+
+  const std::pair<const char*, const char*> wrong_type[] = {
+      {"", good.c_str()}, {"text/plain", good.c_str()}, {"multipart/form-data; boundary=x", good.c_str()}};
+  for (auto [type, body] : wrong_type) {
+    auto refused = decode_return_form(type, body);
+    ASSERT_FALSE(refused) << type;
+    EXPECT_EQ(refused.error(), kUnsupportedContentType) << type;
+  }
+  const char* undecodable[] = {
+      "uid=u&state=s&email=e%40x",                  // no link
+      "",                                           // nothing at all
+      "uid=u&uid=v&state=s&email=e%40x&link=l",     // a field twice
+      "uid=%FF&state=s&email=e%40x&link=l",         // not UTF-8
+      "{\"uid\":\"u\"}",                            // JSON is not a form
+  };
+  for (const char* body : undecodable) {
+    auto refused = decode_return_form("application/x-www-form-urlencoded", body);
+    ASSERT_FALSE(refused) << body;
+    EXPECT_EQ(refused.error(), kUndecodableForm) << body;
+  }
+}
+
+TEST(FormEncoding, WritesAndReadsTheBrowsersFormat) {
+  EXPECT_EQ(form_encode("http://127.0.0.1:5/callback"), "http%3A%2F%2F127.0.0.1%3A5%2Fcallback");
+  EXPECT_EQ(form_encode("a b*-._~+&=\xC3\xA9"), "a+b*-._%7E%2B%26%3D%C3%A9");
+  const FormPairs expected{{"a", "1 2"}, {"b", ""}, {"c", "%zz"}, {"d", "="}, {"\xC3\xA9", "%"}};
+  EXPECT_EQ(parse_form("a=1+2&&b&c=%zz&d=%3D&%C3%A9=%"), expected);
+}
+
+}  // namespace
+}  // namespace moxlin::host::desktop_auth
