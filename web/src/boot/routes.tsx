@@ -3,6 +3,9 @@
  */
 import type { ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router';
+import { FinishPage } from '../signin/FinishPage';
+import { HandOffPage } from '../signin/HandOffPage';
+import { SignInPage } from '../signin/SignInPage';
 import { AuthGate } from './AuthGate';
 import { HomePage } from './home/HomePage';
 import { NotBuiltPage } from './screens/NotBuiltPage';
@@ -10,6 +13,7 @@ import { WorkspaceLayout } from './workspaces/WorkspaceLayout';
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
+const signInPage = (id: string, element: ReactNode) => <div data-page={id}>{element}</div>;
 
 const PUBLIC_PAGES: [path: string, title: string][] = [
   ['pricing', 'Pricing'],
@@ -66,10 +70,10 @@ function ConnectorReturn() {
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/signin" element={page('signin', 'Sign in to Moxlin')} />
-      <Route path="/signin/desktop" element={page('signin-desktop', 'Sign in to the desktop app')} />
-      <Route path="/signin/mobile" element={page('signin-mobile', 'Sign in to the mobile app')} />
-      <Route path="/signin/finish" element={page('signin-finish', 'Finishing sign-in')} />
+      <Route path="/signin" element={signInPage('signin', <SignInPage />)} />
+      <Route path="/signin/desktop" element={signInPage('signin-desktop', <HandOffPage kind="desktop" />)} />
+      <Route path="/signin/mobile" element={signInPage('signin-mobile', <HandOffPage kind="mobile" />)} />
+      <Route path="/signin/finish" element={signInPage('signin-finish', <FinishPage />)} />
       <Route path="/oauth/authorize" element={page('oauth-authorize', 'Allow access')} />
       {PUBLIC_PAGES.map(([path, title]) => (
         <Route key={path} path={`/${path}`} element={page(path, title)} />

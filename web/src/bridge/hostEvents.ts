@@ -45,3 +45,8 @@ export function useHostEvent<T>(event: string, handler: (payload: T) => void, en
     return subscribeWhileMounted(() => listen<T>(event, (e: ShellEvent<T>) => latest.current(e.payload)));
   }, [event, enabled]);
 }
+
+/** Calls `handler` with each payload of `event` until the returned function is called. */
+export function onHostEvent<T>(event: string, handler: (payload: T) => void): () => void {
+  return subscribeWhileMounted(() => listen<T>(event, (e: ShellEvent<T>) => handler(e.payload)));
+}

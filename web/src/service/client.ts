@@ -65,7 +65,8 @@ function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
   }
 }
 
-function errorOf(status: number, text: string): ServiceError {
+/** The service error of a failed answer from its status and body text. */
+export function errorOf(status: number, text: string): ServiceError {
   const parsed = parseJson(text);
   if (!parsed.ok || !parsed.value || typeof parsed.value !== 'object' || Array.isArray(parsed.value)) {
     return new ServiceError(status, 'error', UNREADABLE_ERROR_MESSAGE, {});

@@ -58,4 +58,27 @@ describe.skipIf(!host)('identity client per slot, against the Auth emulator', ()
     expect(seen).toContain(uids[1]);
     stop();
   });
+
+  it('signs in with an email link only for the uid a guard accepts', async () => {
+    const { createFirebaseSlotClient } = await import('./firebaseSlotClient');
+    const client = createFirebaseSlotClient(2);
+    await client.ready();
+    const email = `link-${stamp}@moxlin.test`;
+    const newLink = async () => {
+      await client.sendSignInLink(email, 'http://127.0.0.1/signin/finish?relay=r1');
+      const codes = (await (await fetch(`${emulator}/emulator/v1/projects/demo-moxlin/oobCodes`)).json()) as { oobCodes: { email: string; oobLink: string }[] };
+      return codes.oobCodes.filter((c) => c.email === email).at(-1)!.oobLink;
+    };
+    const first = await newLink();
+    expect(client.isSignInLink(first)).toBe(true);
+
+    const release = client.guardUser((user) => user.uid === 'someone-else');
+    await expect(client.signInWithEmailLink(email, first)).rejects.toMatchObject({ code: 'auth/login-blocked' });
+    expect(client.currentUser()).toBeNull();
+    release();
+    // The refused attempt used its link up; a new one signs in once nothing guards the slot.
+    const user = await client.signInWithEmailLink(email, await newLink());
+    expect([user.email, client.currentUser()?.uid, client.refreshToken()]).toEqual([email, user.uid, expect.any(String)]);
+    await client.signOut();
+  });
 });
