@@ -36,7 +36,7 @@ export async function startDevService(settings: Settings, options: StartOptions 
   try {
     storage = await startUploadStorage(settings, options.tls === undefined ? loadDevCertificates() : options.tls);
     const app = await buildApp({ settings, db, storage, logger: options.logger ?? false });
-    const stopUpgrades = attachUpgrades(app.server);
+    const stopUpgrades = attachUpgrades(app.server, { db, settings });
     await app.listen({ host: settings.host, port: settings.port });
     const address = app.server.address() as AddressInfo;
     return {

@@ -23,6 +23,8 @@ export interface Settings {
   authEmulatorHost: string;
   /** The built web app served to browsers. */
   webRoot: string;
+  /** Origin of the web app's browser pages; sign-in links may only lead back there. */
+  webAppOrigin: string;
   /** Origins besides the service's own that may call the API from a page. */
   corsOrigins: string[];
   testControls: boolean;
@@ -45,6 +47,14 @@ function text(env: Env, name: string): string | undefined {
   return value ? value : undefined;
 }
 
+function webOrigin(value: string): string {
+  const url = URL.canParse(value) ? new URL(value) : null;
+  if (!url || (url.protocol !== 'http:' && url.protocol !== 'https:') || url.username || url.password) {
+    throw new Error(`MOXLIN_WEB_APP_ORIGIN must be an http or https origin, not "${value}".`);
+  }
+  return url.origin;
+}
+
 function port(env: Env, name: string, fallback: number): number {
   const value = text(env, name);
   if (value === undefined) return fallback;
@@ -59,16 +69,20 @@ export function readSettings(env: Env = process.env): Settings {
   if (authMode !== 'emulator' && authMode !== 'signed') {
     throw new Error(`MOXLIN_AUTH_MODE must be "emulator" or "signed", not "${authMode}".`);
   }
+  const host = text(env, 'MOXLIN_DEVSERVICE_HOST') ?? '127.0.0.1';
+  const servicePort = port(env, 'MOXLIN_DEVSERVICE_PORT', 5180);
   const extraOrigins = (text(env, 'MOXLIN_CORS_ORIGINS') ?? '').split(',').map((o) => o.trim()).filter(Boolean);
   return {
-    host: text(env, 'MOXLIN_DEVSERVICE_HOST') ?? '127.0.0.1',
-    port: port(env, 'MOXLIN_DEVSERVICE_PORT', 5180),
+    host,
+    port: servicePort,
     dataDir,
     databasePath: resolve(text(env, 'MOXLIN_DATABASE') ?? join(dataDir, 'devservice.sqlite')),
     projectId: text(env, 'MOXLIN_IDP_PROJECT_ID') ?? 'demo-moxlin',
     authMode,
     authEmulatorHost: text(env, 'MOXLIN_AUTH_EMULATOR_HOST') ?? '127.0.0.1:9099',
     webRoot: resolve(text(env, 'MOXLIN_WEB_ROOT') ?? join(repoRoot, 'web', 'dist-desktop')),
+    // The devservice serves the web app itself, so by default its own address is the web origin.
+    webAppOrigin: webOrigin(text(env, 'MOXLIN_WEB_APP_ORIGIN') ?? `http://${host}:${servicePort}`),
     corsOrigins: [...DESKTOP_ASSET_ORIGINS, ...extraOrigins],
     testControls: text(env, 'MOXLIN_DEVSERVICE_TEST_CONTROLS') === '1',
     storageHost: text(env, 'MOXLIN_STORAGE_HOST') ?? '127.0.0.1',

@@ -1,8 +1,6 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import WebSocket from 'ws';
-import { REALTIME_NOT_READY } from '../src/realtime/upgrade.js';
 import { NO_BUILD_MESSAGE } from '../src/http/webApp.js';
 import { api, expectErrorShape, removeDataDir, signIn, startTestService, UUID, type TestService } from './support.js';
 
@@ -29,6 +27,10 @@ describe('serving the web app', () => {
     expect(await page.text()).toContain('<title>Moxlin</title>');
     expect((await fetch(`${service.origin}/assets/missing.js`)).status).toBe(404);
     expect(page.headers.get('x-request-id')).toMatch(UUID);
+    // The root address is a page like any other, not a folder to refuse.
+    const root = await fetch(`${service.origin}/`);
+    expect(root.status).toBe(200);
+    expect(await root.text()).toContain('<title>Moxlin</title>');
   });
 
   it('says to run make web when there is no build', async () => {
@@ -69,18 +71,6 @@ describe('cross-origin calls', () => {
     const answer = await preflight('https://elsewhere.example');
     expect(answer.headers.get('access-control-allow-origin')).toBeNull();
     expect(answer.headers.get('access-control-allow-headers')).toBeNull();
-  });
-});
-
-describe('realtime socket', () => {
-  it('closes /ws with a reason while realtime is not served', async () => {
-    const socket = new WebSocket(`${service.origin.replace('http', 'ws')}/ws`);
-    const [code, reason] = await new Promise<[number, string]>((resolve, reject) => {
-      socket.on('close', (c, r) => resolve([c, r.toString()]));
-      socket.on('error', reject);
-    });
-    expect(code).toBe(1013);
-    expect(reason).toBe(REALTIME_NOT_READY);
   });
 });
 

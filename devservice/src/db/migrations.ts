@@ -140,4 +140,45 @@ export const MIGRATIONS: readonly string[] = [
   );
   CREATE INDEX attachments_project ON attachments(project_id);
   `,
+  // Chat history changes: every new, edited or deleted message takes the conversation's next
+  // revision, so a sync cursor (a revision) finds exactly what changed since; attachments
+  // remember the message they were sent with.
+  `
+  ALTER TABLE conversations ADD COLUMN last_revision INTEGER NOT NULL DEFAULT 0;
+  ALTER TABLE messages ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+  UPDATE messages SET revision = seq;
+  UPDATE conversations SET last_revision = last_seq;
+  CREATE INDEX messages_revision ON messages(conversation_id, revision);
+  ALTER TABLE attachments ADD COLUMN message_id TEXT REFERENCES messages(id);
+  CREATE INDEX attachments_message ON attachments(message_id);
+  `,
+  // Sign-in hand-overs: relayed email links and mobile approvals, kept sealed and looked up by
+  // a hash of their nonce or challenge (the clear values never reach the file); trouble reports.
+  `
+  CREATE TABLE sign_in_relays (
+    nonce_hash TEXT PRIMARY KEY,
+    -- NULL once the code was taken: the row stays so a second try learns it was used.
+    sealed_link TEXT,
+    expires_at INTEGER NOT NULL,
+    taken_at INTEGER,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE mobile_approvals (
+    challenge_hash TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users(id),
+    sealed_refresh_token TEXT NOT NULL,
+    api_key TEXT NOT NULL,
+    expires_at INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE sign_in_trouble (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    code TEXT NOT NULL,
+    method TEXT NOT NULL,
+    redirect INTEGER NOT NULL,
+    adding INTEGER NOT NULL,
+    browser TEXT NOT NULL,
+    created_at TEXT NOT NULL
+  );
+  `,
 ];

@@ -7,6 +7,8 @@ import Fastify, { type FastifyInstance } from 'fastify';
 import { randomUUID } from 'node:crypto';
 import type { Db } from '../db/database.js';
 import { authenticator } from '../identity/authenticate.js';
+import { authRoutes } from '../routes/auth.js';
+import { registerConversationRoutes } from '../routes/conversations.js';
 import { registerMeRoutes } from '../routes/me.js';
 import { registerProjectRoutes } from '../routes/projects.js';
 import { registerUploadRoutes } from '../routes/uploads.js';
@@ -64,11 +66,13 @@ export async function buildApp({ settings, db, storage, logger = false }: AppPar
   await app.register(
     async (api) => {
       api.get('/health', async () => ({ ok: true }));
+      await api.register(authRoutes({ db, settings }));
       await api.register(async (signedIn) => {
         signedIn.addHook('onRequest', authenticator(db, settings));
         registerMeRoutes(signedIn, db);
         registerProjectRoutes(signedIn, db);
         registerUploadRoutes(signedIn, db, storage);
+        registerConversationRoutes(signedIn, db, storage);
       });
     },
     { prefix: '/api/v1' },

@@ -13,7 +13,12 @@ export type ErrorCode =
   | 'team_full'
   | 'conflict'
   | 'internal'
-  | 'rate_limited';
+  | 'rate_limited'
+  // The relay code screen tells these apart (see routes/auth.ts).
+  | 'relay_not_found'
+  | 'relay_code_wrong'
+  | 'relay_code_expired'
+  | 'relay_code_used';
 
 export interface Failure {
   status: number;

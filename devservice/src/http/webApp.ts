@@ -11,7 +11,8 @@ export const NO_BUILD_MESSAGE = 'The web app has not been built yet. Run "make w
 
 export async function registerWebApp(app: FastifyInstance, webRoot: string): Promise<void> {
   if (existsSync(webRoot)) {
-    await app.register(fastifyStatic, { root: webRoot, prefix: '/', wildcard: true, index: false, cacheControl: false });
+    // The root address is the app's page too: without an index the plugin refuses it as a folder.
+    await app.register(fastifyStatic, { root: webRoot, prefix: '/', wildcard: true, index: 'index.html', cacheControl: false });
   }
 }
 

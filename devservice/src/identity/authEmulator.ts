@@ -36,11 +36,16 @@ export interface RunningEmulator {
   stop(): Promise<void>;
 }
 
-export async function startEmulator(): Promise<RunningEmulator> {
+/**
+ * Reuses the emulator named by MOXLIN_AUTH_EMULATOR_HOST when it answers, else starts one on
+ * `port` (any free port when not given). Pages built for the dev stack reach the emulator at the
+ * address baked into them, so tests that drive a browser ask for that port.
+ */
+export async function startEmulator(options: { port?: number } = {}): Promise<RunningEmulator> {
   const given = process.env.MOXLIN_AUTH_EMULATOR_HOST;
   if (given && (await emulatorAnswers(given))) return { host: given, stop: async () => undefined };
 
-  const port = await freePort();
+  const port = options.port ?? (await freePort());
   const dir = mkdtempSync(join(tmpdir(), 'moxlin-emulator-'));
   const config = join(dir, 'firebase.json');
   writeFileSync(config, JSON.stringify({ emulators: { auth: { host: '127.0.0.1', port }, ui: { enabled: false }, singleProjectMode: true } }));

@@ -62,13 +62,13 @@ function seedWorkspace(db: Db, w: SeedWorkspace, people: Map<string, SeededPerso
   for (const c of w.conversations) {
     const conversationId = seedId(`conversation:${w.key}:${c.key}`);
     insert(
-      'conversations (id, project_id, space_id, kind, name, last_seq, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)',
-      conversationId, projectId, spaceId(c.space), c.kind, c.name, c.messages.length, daysAgo(30),
+      'conversations (id, project_id, space_id, kind, name, last_seq, last_revision, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
+      conversationId, projectId, spaceId(c.space), c.kind, c.name, c.messages.length, c.messages.length, daysAgo(30),
     );
     c.messages.forEach(([sender, body], index) =>
       insert(
-        'messages (id, conversation_id, seq, sender_id, body, created_at) VALUES (?, ?, ?, ?, ?, ?)',
-        seedId(`message:${w.key}:${c.key}:${index + 1}`), conversationId, index + 1, userId(sender), body, daysAgo(2, index * 7),
+        'messages (id, conversation_id, seq, revision, sender_id, body, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)',
+        seedId(`message:${w.key}:${c.key}:${index + 1}`), conversationId, index + 1, index + 1, userId(sender), body, daysAgo(2, index * 7),
       ),
     );
     for (const member of c.members) {
