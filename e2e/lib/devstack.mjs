@@ -12,6 +12,7 @@ const devserviceDir = fileURLToPath(new URL('../../devservice/', import.meta.url
 const tsxCli = join(devserviceDir, 'node_modules', 'tsx', 'dist', 'cli.mjs');
 const mainTs = join(devserviceDir, 'src', 'main.ts');
 export const DEV_API_ORIGIN = 'http://127.0.0.1:5180';
+const DEV_EMULATOR_PORT = 9099;
 
 async function loadEmulatorStarter() {
   const { tsImport } = await import(pathToFileURL(join(devserviceDir, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs')).href);
@@ -58,7 +59,12 @@ export async function startDevStack({ testControls = false } = {}) {
     throw new Error(`Something already answers at ${DEV_API_ORIGIN}; stop it (a running dev stack?) before the end-to-end tests.`);
   }
   const { startEmulator } = await loadEmulatorStarter();
-  const emulator = await startEmulator();
+  // The web build reaches the emulator at the dev stack's address, 127.0.0.1:9099.
+  const emulator = await startEmulator({ port: DEV_EMULATOR_PORT });
+  if (emulator.host !== `127.0.0.1:${DEV_EMULATOR_PORT}`) {
+    await emulator.stop();
+    throw new Error(`MOXLIN_AUTH_EMULATOR_HOST names ${emulator.host}, but pages of the dev build look for the emulator at 127.0.0.1:${DEV_EMULATOR_PORT}.`);
+  }
   const dataDir = mkdtempSync(join(tmpdir(), 'moxlin-e2e-devservice-'));
   let service = null;
   const stop = async () => {
