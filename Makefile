@@ -25,6 +25,7 @@ test: build
 
 bench: build
 	@bash scripts/with-display node bench/run.mjs
+	node bench/devservice.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) web/dist-desktop
