@@ -60,11 +60,23 @@ function origin(env: ConfigEnvironment, name: string, fallback: string): string 
   return url.origin;
 }
 
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+// The emulator (and the dev stack's test sign-in that comes with it) is the default only for a
+// build that talks to a service on this machine; a build for a real service origin gets it only
+// when it names one explicitly.
+function emulatorFor(env: ConfigEnvironment, apiOrigin: string): string | null {
+  const emulator = text(env, 'VITE_MOXLIN_AUTH_EMULATOR');
+  if (emulator === 'off') return null;
+  if (emulator !== undefined) return emulator;
+  return LOOPBACK_HOSTS.has(new URL(apiOrigin).hostname) ? DEV_DEFAULTS.authEmulator : null;
+}
+
 export function readConfig(env: ConfigEnvironment): AppConfig {
   const webAppOrigin = origin(env, 'VITE_MOXLIN_WEB_APP_ORIGIN', DEV_DEFAULTS.webAppOrigin);
-  const emulator = text(env, 'VITE_MOXLIN_AUTH_EMULATOR');
+  const apiOrigin = origin(env, 'VITE_MOXLIN_API_ORIGIN', DEV_DEFAULTS.apiOrigin);
   return {
-    apiOrigin: origin(env, 'VITE_MOXLIN_API_ORIGIN', DEV_DEFAULTS.apiOrigin),
+    apiOrigin,
     webAppOrigin,
     publicSiteOrigin: origin(env, 'VITE_MOXLIN_PUBLIC_SITE_ORIGIN', DEV_DEFAULTS.publicSiteOrigin),
     identityProvider: {
@@ -72,8 +84,7 @@ export function readConfig(env: ConfigEnvironment): AppConfig {
       authDomain: text(env, 'VITE_MOXLIN_IDP_AUTH_DOMAIN') ?? new URL(webAppOrigin).host,
       projectId: text(env, 'VITE_MOXLIN_IDP_PROJECT_ID') ?? DEV_DEFAULTS.identityProvider.projectId,
     },
-    // "off" lets a production build say explicitly that there is no emulator.
-    authEmulator: emulator === 'off' ? null : (emulator ?? DEV_DEFAULTS.authEmulator),
+    authEmulator: emulatorFor(env, apiOrigin),
     supportEmail: text(env, 'VITE_MOXLIN_SUPPORT_EMAIL') ?? DEV_DEFAULTS.supportEmail,
   };
 }
