@@ -5,6 +5,7 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import type { WindowRole } from '../../bridge/desktop';
+import { DesktopStatusBar } from '../statusBar/StatusBar';
 import { AccountMenu } from '../../session/AccountMenu';
 import { useSession } from '../../session/SessionProvider';
 import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
@@ -37,8 +38,7 @@ export function WindowFrame({ role, desktop, children }: { role: WindowRole; des
     <div className={desktop ? 'app-frame desktop' : 'app-frame'}>
       <Sidebar />
       <main className="page">{children}</main>
-      {/* The sync status (background sync) lives in this bar. */}
-      {desktop && <footer className="desktop-status-bar" aria-label="Status" />}
+      {desktop && <DesktopStatusBar />}
     </div>
   );
 }
