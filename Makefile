@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR := build
 JOBS ?= 2
 
-.PHONY: setup web build run test test-unit test-web test-integration bench clean
+.PHONY: setup web build run test test-unit test-web test-integration bench fuzz clean
 
 setup:
 	@bash scripts/setup
@@ -26,6 +26,17 @@ test: build
 bench: build
 	@bash scripts/with-display node bench/run.mjs
 	node bench/devservice.mjs
+
+# Each fuzz target for FUZZ_SECONDS; an input that crashes one is filed in its corpus folder,
+# which the unit tests replay from then on.
+FUZZ_SECONDS ?= 300
+fuzz: build
+	@for name in upload_range storage_destination; do \
+	  mkdir -p $(BUILD_DIR)/host/fuzz/corpus/$$name && \
+	  $(BUILD_DIR)/bin/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -max_len=4200 \
+	    -artifact_prefix=host/fuzz/corpus/$$name/crash- \
+	    $(BUILD_DIR)/host/fuzz/corpus/$$name host/fuzz/corpus/$$name || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) web/dist-desktop

@@ -106,10 +106,11 @@ TEST_F(HostCommands, CommandsOfLaterWorkDecodeTheirArgumentsAndSaySoPlainly) {
     ASSERT_TRUE(reply.answered) << command;
     EXPECT_EQ(reply.error, kNotAvailableYet) << command;
   }
+  // upload_chunk is built: the table's entry is the real relay, which refuses this address.
   auto upload = app->invoke_raw("main", "upload_chunk", shell::Bytes(64, 1),
                                 {{"x-moxlin-upload-url", "https://storage.example.com/u/1"},
                                  {"x-moxlin-upload-range", "bytes 0-63/64"}});
-  EXPECT_EQ(upload.error, kNotAvailableYet);
+  EXPECT_EQ(upload.error, "Only a Google Storage resumable upload is allowed");
 }
 
 }  // namespace

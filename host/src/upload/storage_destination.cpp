@@ -1,0 +1,130 @@
+#include "upload/storage_destination.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace moxlin::host::upload {
+namespace {
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// One part of the parsed address as written (not decoded); empty when the address has none.
+std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+bool same_ascii_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    const auto at = text.find(separator);
+    pieces.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Query names and values as a form decoder reads them: "+" is a space, "%XX" a byte, and a "%"
+// without two hex digits stays as it is.
+std::string form_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+bool is_session_path(std::string_view path) {
+  if (!path.starts_with('/')) return false;
+  const auto segments = split(path.substr(1), '/');
+  return segments.size() == 6 && segments[0] == "upload" && segments[1] == "storage" && segments[2] == "v1" &&
+         segments[3] == "b" && !segments[4].empty() && segments[5] == "o";
+}
+
+bool is_session_query(std::string_view query) {
+  int upload_types = 0;
+  int upload_ids = 0;
+  bool resumable = false;
+  bool id_length_ok = false;
+  for (const auto pair : split(query, '&')) {
+    if (pair.empty()) continue;
+    const auto equals = pair.find('=');
+    const std::string name = form_decode(pair.substr(0, equals));
+    const std::string value = equals == std::string_view::npos ? std::string() : form_decode(pair.substr(equals + 1));
+    if (name == "uploadType") {
+      ++upload_types;
+      resumable = value == "resumable";
+    } else if (name == "upload_id") {
+      ++upload_ids;
+      id_length_ok = !value.empty() && value.size() <= kMaxUploadIdBytes;
+    }
+  }
+  return upload_types == 1 && resumable && upload_ids == 1 && id_length_ok;
+}
+
+std::optional<std::uint16_t> effective_port(CURLU* url) {
+  const auto text = url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!text) return std::nullopt;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size() || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+DestinationCheck check_upload_destination(std::string_view text, const StorageEndpoint& endpoint) {
+  // A NUL would end the text early for the parser, so what it read would not be what we got.
+  if (text.find('\0') != std::string_view::npos) return DestinationCheck::NotAUrl;
+  UrlHandle url(curl_url(), curl_url_cleanup);
+  if (!url) return DestinationCheck::NotAUrl;
+  const std::string owned(text);
+  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return DestinationCheck::NotAUrl;
+
+  const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
+  const auto host = url_part(url.get(), CURLUPART_HOST);
+  const auto user = url_part(url.get(), CURLUPART_USER);
+  const auto password = url_part(url.get(), CURLUPART_PASSWORD);
+  const auto path = url_part(url.get(), CURLUPART_PATH);
+  const auto query = url_part(url.get(), CURLUPART_QUERY);
+  const bool accepted = scheme && same_ascii_text(*scheme, "https") && host && same_ascii_text(*host, endpoint.host) &&
+                        effective_port(url.get()) == endpoint.port && (!user || user->empty()) &&
+                        (!password || password->empty()) && text.find('#') == std::string_view::npos && path &&
+                        is_session_path(*path) && query && is_session_query(*query);
+  return accepted ? DestinationCheck::Accepted : DestinationCheck::NotResumableSession;
+}
+
+}  // namespace moxlin::host::upload
