@@ -25,6 +25,7 @@ test: build
 
 bench: build
 	@bash scripts/with-display node bench/run.mjs
+	@bash scripts/with-display node bench/sign-in.mjs
 	node bench/devservice.mjs
 
 # Each fuzz target for FUZZ_SECONDS; an input that crashes one is filed in its corpus folder,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop_auth/form_encoding.hpp"
+#include "desktop_auth/loopback.hpp"
 #include "lib/url.hpp"
 #include "lib/utf8.hpp"
 
@@ -29,12 +30,17 @@ bool acceptable_email(const std::string& email) {
   return email.size() <= kMaxEmailBytes && email.find('@') != std::string::npos;
 }
 
+bool acceptable_link_scheme(const Url& url, bool accept_loopback_http) {
+  if (url.scheme == "https") return true;
+  return accept_loopback_http && url.scheme == "http" && url.host && is_loopback_host(*url.host);
+}
+
 }  // namespace
 
-bool acceptable_sign_in_link(std::string_view link) {
+bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http) {
   if (link.size() > kMaxLinkBytes) return false;
   auto url = parse_url(link);
-  if (!url || url->scheme != "https" || !url->query) return false;
+  if (!url || !acceptable_link_scheme(*url, accept_loopback_http) || !url->query) return false;
   const auto pairs = parse_form(*url->query);
   const bool signs_in = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "mode" && p.second == "signIn"; });
   const bool has_code = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "oobCode" && !p.second.empty(); });
@@ -50,7 +56,7 @@ std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, c
   if (form.state != expected.state_token) return CallbackRefusal::State;
   if (!acceptable_uid(form.uid)) return CallbackRefusal::Uid;
   if (!acceptable_email(form.email)) return CallbackRefusal::Email;
-  if (!acceptable_sign_in_link(form.link)) return CallbackRefusal::Link;
+  if (!acceptable_sign_in_link(form.link, expected.accept_loopback_http_link)) return CallbackRefusal::Link;
   return std::nullopt;
 }
 

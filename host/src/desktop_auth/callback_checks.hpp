@@ -20,6 +20,9 @@ struct CallbackExpectation {
   std::string state_token;
   std::string origin;  // the web app origin, serialised: "https://host[:port]"
   std::string host;    // the listener's address: "127.0.0.1:<port>"
+  // Builds for the local dev stack only: the Auth emulator there writes its sign-in links as
+  // plain http on loopback. Release builds take https links alone.
+  bool accept_loopback_http_link = false;
 };
 
 // The request headers the checks read; absent when the request had none.
@@ -34,7 +37,8 @@ enum class CallbackRefusal { Origin, Host, State, Uid, Email, Link };
 std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, const ReturnForm& form,
                                                const CallbackExpectation& expected);
 
-// https, at most kMaxLinkBytes, with the query parameters mode=signIn and a non-empty oobCode.
-bool acceptable_sign_in_link(std::string_view link);
+// https (or, with `accept_loopback_http`, http on a loopback host), at most kMaxLinkBytes, with
+// the query parameters mode=signIn and a non-empty oobCode.
+bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http);
 
 }  // namespace moxlin::host::desktop_auth

@@ -75,6 +75,44 @@ TEST(CallbackChecks, EachCheckHoldsAtItsBoundary) {
   for (const auto& c : cases) EXPECT_EQ(refuse_callback(c.headers, c.form, kExpected), c.refusal) << c.what;
 }
 
+// The dev preset lets the Auth emulator's plain-http links on loopback through; a release build
+// (the setting off) takes https links alone, and neither takes http anywhere else.
+TEST(CallbackChecks, HttpLinksPassOnlyOnLoopbackAndOnlyWithTheLoopbackSetting) {
+  struct LinkCase {
+    const char* link;
+    bool release;
+    bool dev;
+  };
+  const LinkCase cases[] = {
+      {"https://auth.moxlin.test/action?mode=signIn&oobCode=abc", true, true},
+      {"https://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=abc", true, true},
+      {"http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=abc", false, true},
+      {"http://localhost:9099/emulator/action?mode=signIn&oobCode=abc", false, true},
+      {"http://LOCALHOST:9099/emulator/action?mode=signIn&oobCode=abc", false, true},
+      {"http://[::1]:9099/emulator/action?mode=signIn&oobCode=abc", false, true},
+      {"http://auth.moxlin.test/action?mode=signIn&oobCode=abc", false, false},
+      {"http://127.0.0.2/emulator/action?mode=signIn&oobCode=abc", false, false},
+      {"http://127.0.0.1.evil.test/action?mode=signIn&oobCode=abc", false, false},
+      {"http://127.0.0.1:9099@evil.test/action?mode=signIn&oobCode=abc", false, false},
+      {"ftp://127.0.0.1/action?mode=signIn&oobCode=abc", false, false},
+      // The other link checks still hold for a loopback http link.
+      {"http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=", false, false},
+      {"http://127.0.0.1:9099/emulator/action?mode=resetPassword&oobCode=abc", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(acceptable_sign_in_link(c.link, false), c.release) << "release: " << c.link;
+    EXPECT_EQ(acceptable_sign_in_link(c.link, true), c.dev) << "dev: " << c.link;
+  }
+
+  // The setting reaches the link check through the expectation the listener holds.
+  ReturnForm form = kForm;
+  form.link = "http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=abc";
+  CallbackExpectation dev = kExpected;
+  dev.accept_loopback_http_link = true;
+  EXPECT_EQ(refuse_callback(kHeaders, form, kExpected), CallbackRefusal::Link);
+  EXPECT_EQ(refuse_callback(kHeaders, form, dev), std::nullopt);
+}
+
 TEST(ReturnForm, DecodesTheFourFieldsOrRefusesTheBody) {
   const std::string good = "uid=u%C3%A9&state=s&email=ada%40example.com&link=https%3A%2F%2Fx.test%2F%3Fa%3Db+c&extra=1";
   auto form = decode_return_form("application/x-www-form-urlencoded; charset=UTF-8", good);

@@ -5,12 +5,11 @@
 #include <array>
 
 #include "desktop_auth/form_encoding.hpp"
+#include "desktop_auth/loopback.hpp"
 #include "lib/url.hpp"
 
 namespace moxlin::host::desktop_auth {
 namespace {
-
-bool is_loopback_host(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
 
 bool is_local_debug_server(const Url& url) { return url.scheme == "http" && url.host && is_loopback_host(*url.host); }
 

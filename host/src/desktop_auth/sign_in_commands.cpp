@@ -51,7 +51,11 @@ shell::CommandResult browser_sign_in(shell::CommandContext& ctx, const SignInSet
     pending.clear(*token);
   };
 
-  listener.start({.state_token = *token, .origin = *origin, .host = listener.address()}, ending);
+  listener.start({.state_token = *token,
+                  .origin = *origin,
+                  .host = listener.address(),
+                  .accept_loopback_http_link = settings.accept_local_debug_server},
+                 ending);
   auto url = sign_in_url(*origin, listener.address(), *token, provider);
   if (!url) {
     finish();

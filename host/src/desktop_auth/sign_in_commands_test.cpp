@@ -63,6 +63,42 @@ TEST_F(BrowserSignIn, SendsTheAddressToMainAndTheBrowserThenResolvesWithTheAccep
   EXPECT_FALSE(main->minimized);
 }
 
+// The Auth emulator of the local dev stack writes its sign-in links as plain http on loopback.
+constexpr const char* kEmulatorLink = "http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=abc123&apiKey=k";
+
+// The commands as the dev preset builds them: the web app on the local debug server, loopback
+// http accepted.
+class DevStackBrowserSignIn : public BrowserSignIn {
+ protected:
+  SignInSettings sign_in_settings() const override {
+    return {.web_app_origin = "http://127.0.0.1:5180", .web_host = "127.0.0.1", .accept_local_debug_server = true};
+  }
+};
+
+TEST_F(BrowserSignIn, WithoutTheLoopbackSettingAnHttpLinkIsRefusedAndTheSignInGoesOnWaiting) {
+  SignInAddress address;
+  const auto id = start(Json::object(), address);
+  EXPECT_EQ(status_of(post(address, test_support::form_body("uid-1", address.state, "ada@example.com", kEmulatorLink))), 403);
+  EXPECT_EQ(pending->state(), Pending::State::Waiting);
+  EXPECT_EQ(status_of(post_good_form(address)), 200);
+  EXPECT_TRUE(app.wait_reply(id).ok);
+}
+
+TEST_F(DevStackBrowserSignIn, TheEmulatorsLoopbackLinkIsAcceptedButHttpElsewhereIsNot) {
+  SignInAddress address;
+  const auto id = start(Json::object(), address);
+  EXPECT_TRUE(address.url.starts_with("http://127.0.0.1:5180/signin/desktop?callback=")) << address.url;
+  const httplib::Headers from_web_app{{"Origin", "http://127.0.0.1:5180"}};
+  const auto form_with = [&](const char* link) { return test_support::form_body("uid-1", address.state, "ada@example.com", link); };
+  EXPECT_EQ(status_of(post(address, form_with("http://auth.moxlin.test/action?mode=signIn&oobCode=abc"), from_web_app)), 403);
+  EXPECT_EQ(pending->state(), Pending::State::Waiting);
+
+  EXPECT_EQ(status_of(post(address, form_with(kEmulatorLink), from_web_app)), 200);
+  auto reply = app.wait_reply(id);
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value, (Json{{"uid", "uid-1"}, {"email", "ada@example.com"}, {"link", kEmulatorLink}}));
+}
+
 TEST_F(BrowserSignIn, ABrowserThatDoesNotOpenIsReportedToMainAndTheSignInGoesOnWaiting) {
   app.opener_fake.fail = true;
   SignInAddress address;

@@ -88,10 +88,13 @@ class BrowserSignIn : public ::testing::Test {
   void SetUp() override {
     shell::Builder builder;
     builder.manage(pending);
-    builder.commands({browser_sign_in_command(kTestSettings, timer), cancel_browser_sign_in_command()});
+    builder.commands({browser_sign_in_command(sign_in_settings(), timer), cancel_browser_sign_in_command()});
     auto built = app.build(std::move(builder));
     ASSERT_TRUE(built) << built.error();
   }
+
+  // The build settings the commands run with; a fixture for another preset overrides them.
+  virtual SignInSettings sign_in_settings() const { return kTestSettings; }
 
   void TearDown() override {
     // A sign-in a failed test left waiting would keep the fake's run time from draining.
