@@ -2,7 +2,7 @@
  * Everything below the router: the public shared-link page on its own, or the providers, the
  * global overlays, the window's frame with the routes, and the banners.
  */
-import { useEffect } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { ContextMenu } from '../bridge/contextMenu/ContextMenu';
 import { currentWindowRole, isDesktop } from '../bridge/desktop';
@@ -11,6 +11,9 @@ import { ZoomKeys } from '../bridge/ZoomKeys';
 import { LiveCallProvider } from '../calls/LiveCallProvider';
 import { config } from '../config';
 import { RealtimeProvider } from '../realtime/RealtimeProvider';
+import { registerAccountDataClearer } from '../session/accountHooks';
+import { clearAccountData as clearStoredMessages } from '../stores';
+import { BackgroundSync } from '../stores/sync/BackgroundSync';
 import { SessionProvider, useSignedInUserId } from '../session/SessionProvider';
 import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
 import { FlashProvider } from './flash/FlashProvider';
@@ -20,7 +23,20 @@ import { useNewVersionAvailable } from './newVersion';
 import { publicSiteStep } from './publicSite';
 import { AppRoutes } from './routes';
 import { NotBuiltPage } from './screens/NotBuiltPage';
-import { WorkspacesProvider } from './workspaces/WorkspacesProvider';
+import { useWorkspaces, WorkspacesProvider } from './workspaces/WorkspacesProvider';
+
+// Signing an account out forgets its stored messages on this device (the stores keep them per account).
+registerAccountDataClearer((account) => (account.userId ? clearStoredMessages(account.userId) : undefined));
+
+/** The realtime channel refreshes unread counts and announces access changes through the workspace list. */
+function WorkspaceRealtime({ children }: { children: ReactNode }) {
+  const { projects, refresh } = useWorkspaces();
+  return (
+    <RealtimeProvider refreshWorkspaces={() => void refresh()} workspaces={projects}>
+      {children}
+    </RealtimeProvider>
+  );
+}
 
 /** Exactly `/share/<token>`: the public shared-link page, which needs no session at all. */
 export const isPublicSharePath = (path: string): boolean => /^\/share\/[^/]+\/?$/.test(path);
@@ -60,6 +76,7 @@ function Overlays({ desktop }: { desktop: boolean }) {
   return (
     <>
       <InterfaceSize />
+      <BackgroundSync />
       {desktop && <ZoomKeys />}
       <PublicSiteRedirect />
       {desktop && <ContextMenu />}
@@ -77,7 +94,7 @@ export function PageHost() {
       {desktop && role === 'main' && <UpdateBanner />}
       <SessionProvider>
         <WorkspacesProvider>
-          <RealtimeProvider>
+          <WorkspaceRealtime>
             <FlashProvider>
               <TimeTrackingProvider>
                 <LiveCallProvider>
@@ -89,7 +106,7 @@ export function PageHost() {
                 </LiveCallProvider>
               </TimeTrackingProvider>
             </FlashProvider>
-          </RealtimeProvider>
+          </WorkspaceRealtime>
         </WorkspacesProvider>
       </SessionProvider>
     </>

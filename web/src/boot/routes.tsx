@@ -6,6 +6,8 @@ import { Navigate, Route, Routes, useLocation, useParams, useSearchParams } from
 import { FinishPage } from '../signin/FinishPage';
 import { HandOffPage } from '../signin/HandOffPage';
 import { SignInPage } from '../signin/SignInPage';
+import { ChatTab, NoConversation } from '../conversations/ChatTab';
+import { ConversationPane } from '../conversations/ConversationPane';
 import { AuthGate } from './AuthGate';
 import { HomePage } from './home/HomePage';
 import { NotBuiltPage } from './screens/NotBuiltPage';
@@ -27,8 +29,6 @@ const PUBLIC_PAGES: [path: string, title: string][] = [
 
 const WORKSPACE_TABS: [path: string, id: string, title: string][] = [
   ['home', 'home', 'Workspace home'],
-  ['chat', 'chat', 'Chat'],
-  ['chat/:cid', 'conversation', 'Conversation'],
   ['sub-projects', 'spaces', 'Spaces'],
   ['spaces', 'spaces', 'Spaces'],
   ['meetings', 'meetings', 'Meetings'],
@@ -98,6 +98,10 @@ export function AppRoutes() {
       <Route path="/p/:ref" element={<WorkspaceLayout />}>
         <Route index element={<WorkspaceIndex />} />
         <Route path="meetings/:mid" element={<MeetingPage />} />
+        <Route path="chat" element={<ChatTab />}>
+          <Route index element={<NoConversation />} />
+          <Route path=":cid" element={<ConversationPane />} />
+        </Route>
         {WORKSPACE_TABS.map(([path, id, title]) => (
           <Route key={path} path={path} element={page(id, title)} />
         ))}

@@ -200,6 +200,11 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
   return <RealtimeContext.Provider value={value}>{props.children}</RealtimeContext.Provider>;
 }
 
+/** The realtime value where a provider is above, else null (screens also shown without one). */
+export function useOptionalRealtime(): RealtimeValue | null {
+  return useContext(RealtimeContext);
+}
+
 export function useRealtime(): RealtimeValue {
   const value = useContext(RealtimeContext);
   if (!value) throw new Error('useRealtime needs RealtimeProvider');

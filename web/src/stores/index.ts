@@ -9,4 +9,6 @@ export { ConversationView, type ConversationViewState, type SendOutcome } from '
 export { useConversationView } from './view/useConversationView';
 export { chatListViewKey, loadChatList, CHATS_REFRESH_FAILED } from './view/chatListSnapshot';
 export { CHAT_LOAD_FAILED, CHAT_UNAVAILABLE } from './view/viewTexts';
-export type { Message, Attachment } from './messageTypes';
+export { hasRealSeq, isPending, type Message, type Attachment } from './messageTypes';
+export { serviceConversationApi, type ConversationApi } from './view/conversationApi';
+export type { ReadMark } from './view/conversationView';

@@ -41,6 +41,8 @@ export async function loadChatList(
 ): Promise<ChatListOutcome> {
   const viewKey = chatListViewKey(request);
   const answer = deps.api.get<unknown>(chatListPath(request), { signal: AbortSignal.timeout(MESSAGE_PAGE_TIMEOUT_MS) });
+  // Awaited below, after the stored snapshot; a failure that comes first must not count as unhandled.
+  answer.catch(() => undefined);
   const stored = await deps.store.readList(request.account, viewKey).catch(() => null);
   if (stored && deps.isCurrent()) deps.show(stored.snapshot);
   try {

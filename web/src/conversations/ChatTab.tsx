@@ -1,0 +1,99 @@
+/**
+ * The workspace's chat tab: the chat list beside the open conversation (or a prompt to pick
+ * one). Alt+Up and Alt+Down move to the previous and next chat from anywhere in the tab.
+ */
+import { useCallback, useMemo, type KeyboardEvent } from 'react';
+import { Outlet, useLocation, useNavigate, useOutletContext, useParams } from 'react-router';
+import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import { shortIdOfRef } from '../boot/workspaces/workspaceRef';
+import { useSession } from '../session/SessionProvider';
+import type { MeRecord } from '../session/sessionTypes';
+import { ChatList } from './ChatList';
+import { sectionsOf, type ChatSummary } from './chatRecords';
+import { useChatList } from './useChatList';
+import { useChatRealtime, type ChatRealtime } from './useRealtimeEvents';
+import './conversations.css';
+
+/** What the open conversation reads from the tab. */
+export interface ChatTabContext {
+  me: MeRecord;
+  chat: ChatSummary | null;
+  realtime: ChatRealtime;
+  /** The workspace id whose online set the presence dots read. */
+  workspaceId: string | null;
+}
+
+export function useChatTab(): ChatTabContext {
+  return useOutletContext<ChatTabContext>();
+}
+
+function SignedOutChat() {
+  return (
+    <section className="not-built" data-page="chat">
+      <h1>Chat</h1>
+      <p>Sign in to see this workspace's chats.</p>
+    </section>
+  );
+}
+
+export function ChatTab() {
+  const { state } = useSession();
+  if (state.status !== 'signedIn') return <SignedOutChat />;
+  return <SignedInChatTab me={state.me} />;
+}
+
+function SignedInChatTab({ me }: { me: MeRecord }) {
+  const workspace = useOutletContext<WorkspaceSummary | null>();
+  const { ref = '', cid } = useParams();
+  const { search } = useLocation();
+  const navigate = useNavigate();
+  const scope = new URLSearchParams(search).get('scope');
+  const realtime = useChatRealtime();
+  const list = useChatList({ account: me.id, project: shortIdOfRef(ref), scope, subscribe: realtime.subscribe });
+  const chats = useMemo(() => list.chats ?? [], [list.chats]);
+  const ordered = useMemo(() => {
+    const s = sectionsOf(chats);
+    return [...s.team, ...s.groups, ...s.direct];
+  }, [chats]);
+  const chat = ordered.find((c) => c.id === cid) ?? null;
+  const workspaceId = workspace?.id ?? chat?.project_id ?? ordered[0]?.project_id ?? null;
+  const hrefOf = useCallback((id: string) => `/p/${ref}/chat/${encodeURIComponent(id)}${search}`, [ref, search]);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!event.altKey || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || ordered.length === 0) return;
+    event.preventDefault();
+    const at = ordered.findIndex((c) => c.id === cid);
+    const step = event.key === 'ArrowDown' ? 1 : -1;
+    const next = at < 0 ? (step > 0 ? 0 : ordered.length - 1) : Math.min(ordered.length - 1, Math.max(0, at + step));
+    navigate(hrefOf(ordered[next]!.id));
+  };
+
+  const context: ChatTabContext = { me, chat, realtime, workspaceId };
+  return (
+    <div className="chat-tab" data-page={cid ? 'conversation' : 'chat'} onKeyDown={onKeyDown}>
+      <ChatList
+        me={me.id}
+        chats={list.chats}
+        error={list.error}
+        selected={cid ?? null}
+        hrefOf={hrefOf}
+        online={workspaceId ? realtime.onlineIn(workspaceId) : []}
+        workspaceName={workspace?.name ?? null}
+        onRetry={() => void list.reload()}
+      />
+      <div className="chat-pane">
+        <Outlet context={context} />
+      </div>
+    </div>
+  );
+}
+
+/** The pane when no conversation is open. */
+export function NoConversation() {
+  return (
+    <div className="chat-empty">
+      <p>Pick a chat to read and write messages.</p>
+      <p className="chat-hint">Alt+↑ and Alt+↓ move between chats.</p>
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+/** The open conversation: its header, the message list and the composer. */
+import { useMemo, useState } from 'react';
+import { useParams } from 'react-router';
+import type { Message } from '../stores';
+import { Composer } from './Composer';
+import { MessageList } from './MessageList';
+import { RemoveUnsentDialog } from './RemoveUnsentDialog';
+import { useChatTab } from './ChatTab';
+import { useLiveConversation } from './useLiveConversation';
+
+export function ConversationPane() {
+  const { cid = '' } = useParams();
+  // A new conversation gets fresh state throughout (reply target, dialogs, scroll position).
+  return <OpenConversation key={cid} cid={cid} />;
+}
+
+function OpenConversation({ cid }: { cid: string }) {
+  const { me, chat, realtime, workspaceId } = useChatTab();
+  const author = useMemo(() => ({ id: me.id, name: me.name, avatar_url: me.avatar_url ?? null }), [me.id, me.name, me.avatar_url]);
+  const { state, view, typists, streams } = useLiveConversation({ account: me.id, cid, author, subscribe: realtime.subscribe });
+  const [replyTo, setReplyTo] = useState<Message | null>(null);
+  const [removing, setRemoving] = useState<string | null>(null);
+
+  const names = useMemo(() => new Map((chat?.members ?? []).map((m) => [m.id, m.name])), [chat]);
+  const online = workspaceId ? new Set(realtime.onlineIn(workspaceId)) : new Set<string>();
+  const othersOnline = (chat?.members ?? []).filter((m) => m.id !== me.id && online.has(m.id)).length;
+
+  if (state.left) {
+    return (
+      <div className="chat-empty" role="status">
+        <p>You left this chat.</p>
+      </div>
+    );
+  }
+
+  return (
+    <section className="conversation" aria-label={chat?.name ?? 'Conversation'}>
+      <header className="conversation-head">
+        <h2>{chat?.name ?? 'Chat'}</h2>
+        {chat && (
+          <span className="conversation-meta">
+            {chat.members.length} {chat.members.length === 1 ? 'member' : 'members'}
+            {othersOnline > 0 && ` · ${othersOnline} online`}
+          </span>
+        )}
+        {!realtime.connected && (
+          <span className="connection-note" role="status">
+            Connecting…
+          </span>
+        )}
+      </header>
+      <MessageList
+        me={me.id}
+        state={state}
+        streams={streams}
+        typists={typists}
+        names={names}
+        onReply={setReplyTo}
+        onRetry={(id) => void view.retry(id)}
+        onRemove={setRemoving}
+        onLoadOlder={() => void view.loadOlder()}
+      />
+      <Composer
+        key={cid}
+        cid={cid}
+        replyTo={replyTo}
+        onCancelReply={() => setReplyTo(null)}
+        onTyping={() => realtime.typing(cid)}
+        send={async (draft) => {
+          setReplyTo(null);
+          return view.send(draft);
+        }}
+        restoreReply={setReplyTo}
+      />
+      {removing && (
+        <RemoveUnsentDialog
+          onCancel={() => setRemoving(null)}
+          onConfirm={async () => {
+            const id = removing;
+            setRemoving(null);
+            await view.removeUnsent(id);
+          }}
+        />
+      )}
+    </section>
+  );
+}

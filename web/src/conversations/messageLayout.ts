@@ -1,0 +1,55 @@
+/**
+ * How the message list reads: a separator where the day changes, the author's name only where
+ * a new run of messages begins, and each reader's mark under the last message they have read.
+ */
+import type { Message } from '../stores';
+
+export type MessageRow =
+  | { kind: 'day'; key: string; label: string }
+  | { kind: 'message'; key: string; message: Message; startsRun: boolean };
+
+/** Messages of one author closer together than this read as one run. */
+export const RUN_GAP_MS = 5 * 60_000;
+
+const timeOf = (message: Message): number => {
+  const t = Date.parse(message.created_at);
+  return Number.isFinite(t) ? t : 0;
+};
+
+/** The local calendar day of a time, as a key. */
+export function dayKey(time: number): string {
+  const d = new Date(time);
+  return `${d.getFullYear()}-${d.getMonth() + 1}-${d.getDate()}`;
+}
+
+/** "Today", "Yesterday", or the date ("Monday 3 March", with the year when not this year). */
+export function dayLabel(time: number, now: number): string {
+  if (dayKey(time) === dayKey(now)) return 'Today';
+  const yesterday = new Date(now);
+  yesterday.setDate(yesterday.getDate() - 1);
+  if (dayKey(time) === dayKey(yesterday.getTime())) return 'Yesterday';
+  const sameYear = new Date(time).getFullYear() === new Date(now).getFullYear();
+  return new Date(time).toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long', ...(sameYear ? {} : { year: 'numeric' }) });
+}
+
+/** The rows of a list already in seq order. */
+export function messageRows(messages: readonly Message[], now: number): MessageRow[] {
+  const rows: MessageRow[] = [];
+  let previous: Message | null = null;
+  for (const message of messages) {
+    const time = timeOf(message);
+    const day = dayKey(time);
+    const newDay = previous === null || dayKey(timeOf(previous)) !== day;
+    if (newDay) rows.push({ kind: 'day', key: `day-${day}`, label: dayLabel(time, now) });
+    const startsRun =
+      newDay ||
+      previous === null ||
+      previous.author_id !== message.author_id ||
+      Boolean(previous.notice) ||
+      time - timeOf(previous) > RUN_GAP_MS ||
+      Boolean(message.reply_to);
+    rows.push({ kind: 'message', key: message.id, message, startsRun });
+    previous = message;
+  }
+  return rows;
+}
