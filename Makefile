@@ -26,7 +26,10 @@ test: build
 bench: build
 	@bash scripts/with-display node bench/run.mjs
 	@bash scripts/with-display node bench/sign-in.mjs
+	@bash scripts/with-display node bench/relay.mjs
+	@bash scripts/with-display node bench/sync.mjs
 	node bench/devservice.mjs
+	node bench/chat-store.mjs
 
 # Each fuzz target for FUZZ_SECONDS; an input that crashes one is filed in its corpus folder,
 # which the unit tests replay from then on.
