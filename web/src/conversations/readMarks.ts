@@ -5,6 +5,7 @@
  * announced so the unread counts refresh.
  */
 import type { ConversationApi } from '../stores';
+import { timeoutSignal } from '../service/timeouts';
 
 export const READ_TIMEOUT_MS = 15_000;
 export const READ_SAVED_EVENT = 'moxlin:read-saved';
@@ -53,7 +54,7 @@ export class ReadMarkWriter {
     this.running = true;
     const seq = this.wanted;
     this.options.api
-      .post<{ last_read_seq?: unknown }>(`/conversations/${encodeURIComponent(this.options.cid)}/read`, { seq }, { signal: AbortSignal.timeout(READ_TIMEOUT_MS) })
+      .post<{ last_read_seq?: unknown }>(`/conversations/${encodeURIComponent(this.options.cid)}/read`, { seq }, { signal: timeoutSignal(READ_TIMEOUT_MS) })
       .then(
         (answer) => {
           const saved = typeof answer?.last_read_seq === 'number' ? answer.last_read_seq : seq;

@@ -3,7 +3,7 @@
  * the API origin and an ID token with each request, and the network call itself is injected so
  * the worker logic runs against any responder.
  */
-import { BACKGROUND_SYNC_TIMEOUT_MS } from '../../service/timeouts';
+import { BACKGROUND_SYNC_TIMEOUT_MS, timeoutSignal } from '../../service/timeouts';
 
 export type FetchFunction = (url: string, init: RequestInit) => Promise<Response>;
 
@@ -43,7 +43,7 @@ export async function syncGet(
   try {
     response = await fetchFn(`${base}/api/v1${path}`, {
       headers: { Authorization: `Bearer ${token}` },
-      signal: AbortSignal.timeout(Math.max(0, timeoutMs)),
+      signal: timeoutSignal(Math.max(0, timeoutMs)),
     });
   } catch {
     throw new SyncFailure(0, SYNC_UNAVAILABLE);

@@ -4,7 +4,7 @@
  */
 import { segment } from '../../service/ids';
 import { isServiceError } from '../../service/serviceError';
-import { MESSAGE_PAGE_TIMEOUT_MS } from '../../service/timeouts';
+import { MESSAGE_PAGE_TIMEOUT_MS, timeoutSignal } from '../../service/timeouts';
 import { keyText } from '../idb';
 import type { MessageStore } from '../messages/messageStoreClient';
 import type { ConversationApi } from './conversationApi';
@@ -40,7 +40,7 @@ export async function loadChatList(
   deps: { store: Pick<MessageStore, 'readList' | 'writeList' | 'clearAccount'>; api: ConversationApi; show(snapshot: unknown): void; isCurrent(): boolean },
 ): Promise<ChatListOutcome> {
   const viewKey = chatListViewKey(request);
-  const answer = deps.api.get<unknown>(chatListPath(request), { signal: AbortSignal.timeout(MESSAGE_PAGE_TIMEOUT_MS) });
+  const answer = deps.api.get<unknown>(chatListPath(request), { signal: timeoutSignal(MESSAGE_PAGE_TIMEOUT_MS) });
   // Awaited below, after the stored snapshot; a failure that comes first must not count as unhandled.
   answer.catch(() => undefined);
   const stored = await deps.store.readList(request.account, viewKey).catch(() => null);

@@ -5,7 +5,7 @@
  */
 import { segment } from '../../service/ids';
 import { isServiceError } from '../../service/serviceError';
-import { MESSAGE_PAGE_TIMEOUT_MS } from '../../service/timeouts';
+import { MESSAGE_PAGE_TIMEOUT_MS, timeoutSignal } from '../../service/timeouts';
 import { isMessageLike, isPending, type Message } from '../messageTypes';
 import type { MessageStore } from '../messages/messageStoreClient';
 import type { Outbox } from '../outbox/outboxClient';
@@ -128,7 +128,7 @@ export class ConversationView {
   }
 
   private firstPage(query = `limit=${FIRST_PAGE}`): Promise<MessagePageAnswer> {
-    return this.api.get<MessagePageAnswer>(`${this.base}/messages?${query}`, { signal: AbortSignal.timeout(MESSAGE_PAGE_TIMEOUT_MS) });
+    return this.api.get<MessagePageAnswer>(`${this.base}/messages?${query}`, { signal: timeoutSignal(MESSAGE_PAGE_TIMEOUT_MS) });
   }
 
   /** Merges incoming messages, lets the outbox go of what the service now holds, and remembers the highest seq. */
@@ -288,7 +288,7 @@ export class ConversationView {
         const epoch = this.epoch;
         for (const ids of receiptGroups(this.state.messages, this.account)) {
           const answer = await this.api
-            .get<{ messages?: unknown }>(`${this.base}/receipts?ids=${ids.map(segment).join(',')}`, { signal: AbortSignal.timeout(MESSAGE_PAGE_TIMEOUT_MS) })
+            .get<{ messages?: unknown }>(`${this.base}/receipts?ids=${ids.map(segment).join(',')}`, { signal: timeoutSignal(MESSAGE_PAGE_TIMEOUT_MS) })
             .catch(() => null);
           if (!this.live(epoch)) return;
           if (answer) this.setState({ messages: mergeFields(this.state.messages, listOf(answer.messages)) });
