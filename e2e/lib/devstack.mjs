@@ -51,10 +51,13 @@ async function waitUntilAnswering(url, child, output) {
 
 /**
  * Starts the stack. `testControls` turns on the devservice's /__test routes (request delays).
- * Returns `{ apiOrigin, emulatorHost, users, stop() }`; `users` are the seeded sign-ins
- * (`key`, `id`, `uid`, `name`, `email`, `password`).
+ * `storagePort` is where the upload storage listens: any free port unless given (the desktop
+ * host's dev build sends pieces to 9443 only).
+ * Returns `{ apiOrigin, emulatorHost, users, dataDir, stop() }`; `users` are the seeded sign-ins
+ * (`key`, `id`, `uid`, `name`, `email`, `password`); `dataDir` holds the stack's SQLite file
+ * (`devservice.sqlite`) and stored uploads, removed by `stop()`.
  */
-export async function startDevStack({ testControls = false } = {}) {
+export async function startDevStack({ testControls = false, storagePort = 0 } = {}) {
   if (await answers(`${DEV_API_ORIGIN}/api/v1/health`)) {
     throw new Error(`Something already answers at ${DEV_API_ORIGIN}; stop it (a running dev stack?) before the end-to-end tests.`);
   }
@@ -85,8 +88,8 @@ export async function startDevStack({ testControls = false } = {}) {
       MOXLIN_AUTH_MODE: 'emulator',
       MOXLIN_DEVSERVICE_PORT: '5180',
       MOXLIN_DEVSERVICE_HOST: '127.0.0.1',
-      // Any free port, so a dev stack's storage on 9443 does not stop a test run.
-      MOXLIN_STORAGE_PORT: '0',
+      // Any free port by default, so a dev stack's storage on 9443 does not stop a test run.
+      MOXLIN_STORAGE_PORT: String(storagePort),
       MOXLIN_DEVSERVICE_TEST_CONTROLS: testControls ? '1' : '0',
     };
     const { users } = JSON.parse(await run(['seed', '--json'], env));
@@ -95,7 +98,7 @@ export async function startDevStack({ testControls = false } = {}) {
     service.stdout.on('data', (c) => (output += c));
     service.stderr.on('data', (c) => (output += c));
     await waitUntilAnswering(`${DEV_API_ORIGIN}/api/v1/health`, service, () => output);
-    return { apiOrigin: DEV_API_ORIGIN, emulatorHost: emulator.host, users, stop };
+    return { apiOrigin: DEV_API_ORIGIN, emulatorHost: emulator.host, users, dataDir, stop };
   } catch (error) {
     await stop();
     throw error;
