@@ -66,14 +66,23 @@ test('a call window opens full size with a frame, and opening the same call agai
   assert.deepEqual(await invoke(main, 'open_call_window', args), { ok: null });
   const call = await host.windowPage(`call-${ACCOUNT}-${MEETING_A}`);
   const address = `${ASSET_ORIGIN}/p/team-1_A/meetings/${MEETING_A}?join=1&account=${ACCOUNT}&mic=true&cam=false&compact=false`;
-  assert.equal(call.url(), address);
+  // The page takes `account=` out of its address once it has chosen the account's slot, so the
+  // address the host loaded is read from the window's navigation history.
+  const opened = async () => {
+    const session = await call.target().createCDPSession();
+    const { entries, currentIndex } = await session.send('Page.getNavigationHistory');
+    await session.detach();
+    return entries[currentIndex].userTypedURL;
+  };
+  assert.equal(await opened(), address);
+  assert.equal(call.url(), address.replace(`&account=${ACCOUNT}`, ''));
   await callWindowLooking(FULL);
   await call.evaluate(() => { window.__loadedOnce = true; });
 
   assert.deepEqual(await invoke(main, 'open_call_window', { ...args, cam: true, compact: true }), { ok: null });
   await sleep(500);
   await callWindowLooking(FULL);
-  assert.equal(call.url(), address);
+  assert.equal(await opened(), address);
   assert.equal(await call.evaluate(() => window.__loadedOnce), true, 'the window was reloaded');
   await closeCallWindows();
 });

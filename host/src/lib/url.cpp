@@ -1,5 +1,7 @@
 #include "lib/url.hpp"
 
+#include "lib/percent_decoding.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -68,18 +70,6 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
 
 // Leading and trailing controls and spaces are dropped and tabs and line breaks removed anywhere,
 // as browsers do with addresses pasted from text.
