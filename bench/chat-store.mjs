@@ -6,13 +6,14 @@
 // Prints a table; nothing here fails on a figure.
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { randomUUID } from 'node:crypto';
 import { startDevStack } from '../e2e/lib/devstack.mjs';
+import { listProcesses } from './lib/memory.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { chromium } = createRequire(join(here, '..', 'e2e', 'package.json'))('playwright-core');
@@ -141,24 +142,9 @@ function launchProfile(dir) {
   return chromium.launchPersistentContext(dir, { ...BROWSER, headless: true });
 }
 
-function processes() {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      // Chromium rewrites its process title, so the arguments may come as one text.
-      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8').replaceAll('\0', ' ');
-      found.push({ pid: Number(entry), ppid, cmdline });
-    } catch { /* the process ended meanwhile */ }
-  }
-  return found;
-}
-
 /** The renderer processes of the Chromium started on `profile`: the descendants of its main process. */
 function rendererPids(profile) {
-  const all = processes();
+  const all = listProcesses();
   const main = all.find((p) => p.cmdline.includes(`--user-data-dir=${profile}`) && !p.cmdline.includes('--type='));
   if (!main) throw new Error(`No Chromium process runs on the profile ${profile}.`);
   const tree = new Set([main.pid]);

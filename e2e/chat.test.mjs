@@ -7,81 +7,30 @@
 // interception), which the page meets exactly as a failed network connection.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
 import { startDevStack } from './lib/devstack.mjs';
+import { browserMember, openTeamChatInBrowser as openTeamChat, seededUser, shownInBrowser as shown, writeInBrowser as write } from './lib/chatMembers.mjs';
 
-const WORKSPACE = 'a1b2c3d4';
 const SEND_PATH = /\/api\/v1\/conversations\/[^/]+\/messages$/;
 const PAGE_PATH = /\/api\/v1\/conversations\/[^/]+\/messages\?/;
 
 let stack;
-const contexts = [];
-const profiles = [];
+const members = [];
 
 before(async () => {
   stack = await startDevStack();
 });
 
 after(async () => {
-  for (const context of contexts) await context.close().catch(() => undefined);
-  for (const profile of profiles) rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  for (const member of members) await member.close();
   await stack?.stop();
 });
 
-const user = (key) => {
-  const found = stack.users.find((u) => u.key === key);
-  assert.ok(found, `the seed has a user "${key}"`);
-  return found;
-};
+const user = (key) => seededUser(stack, key);
 
 async function browserFor(key) {
-  const profile = mkdtempSync(join(tmpdir(), `moxlin-chat-${key}-`));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  contexts.push(context);
-  profiles.push(profile);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(`${stack.apiOrigin}/signin`);
-  const { email, password } = user(key);
-  await page.waitForFunction(() => Boolean(window.__MOXLIN_TEST__), null, { timeout: 20_000 });
-  await page.evaluate(([e, p]) => window.__MOXLIN_TEST__.signInWithPassword(e, p).then((r) => r.completion.kind), [email, password]).catch((error) => {
-    if (!/context was destroyed|navigat/i.test(String(error))) throw error;
-  });
-  await page.locator('.account-menu-trigger .account-name').waitFor({ timeout: 20_000 });
-  const welcome = page.getByRole('dialog', { name: 'Welcome to Moxlin' });
-  if (await welcome.count()) {
-    await welcome.getByRole('button', { name: 'Continue' }).click();
-    await welcome.waitFor({ state: 'detached' });
-  }
-  return { page, errors };
-}
-
-// Opens team chat from the workspace's chat list, as a user would, and waits until the
-// realtime channel is connected (the header's "Connecting…" note is gone).
-async function openTeamChat(page) {
-  await page.goto(`${stack.apiOrigin}/p/${WORKSPACE}/chat`);
-  const team = page.getByRole('navigation', { name: 'Chats' }).getByRole('region', { name: 'Team chat' }).locator('.chat-row').first();
-  await team.waitFor({ timeout: 20_000 });
-  await team.click();
-  await page.waitForURL((url) => /\/chat\/[0-9a-f-]{36}$/.test(url.pathname));
-  await page.locator('.conversation .message').first().waitFor({ timeout: 20_000 });
-  await page.locator('.connection-note').waitFor({ state: 'detached', timeout: 20_000 });
-}
-
-const shown = (page, text) => page.locator('.messages .message', { has: page.locator('.message-body', { hasText: text }) });
-
-async function write(page, text) {
-  const field = page.getByRole('textbox', { name: 'Message' });
-  await field.fill(text);
-  await field.press('Enter');
+  const member = await browserMember(stack, key);
+  members.push(member);
+  return member;
 }
 
 test('a message in team chat reaches the other member live, stays after a reload, and an unsent one goes once on "Try again"', async () => {
@@ -92,8 +41,8 @@ test('a message in team chat reaches the other member live, stays after a reload
   ben.page.on('request', (request) => {
     if (request.method() === 'POST' && /\/delivered$/.test(request.url())) delivered.push(JSON.parse(request.postData()).seq);
   });
-  await openTeamChat(ada.page);
-  await openTeamChat(ben.page);
+  await openTeamChat(stack, ada.page);
+  await openTeamChat(stack, ben.page);
   assert.equal(ada.page.url().split('/chat/')[1], ben.page.url().split('/chat/')[1], 'both opened the same conversation');
 
   // Live: Ben's page shows Ada's message without loading again.

@@ -5,39 +5,28 @@
 // real road.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { answerWelcome, launchBrowserProfile } from './lib/browser.mjs';
 import { startDevStack } from './lib/devstack.mjs';
 
 const FIVE_ACCOUNTS = 'You can be signed in to up to 5 accounts here. Sign out of one first.';
 
 let stack;
-const contexts = [];
-const profiles = [];
+const browsers = [];
 
 before(async () => {
   stack = await startDevStack({ testControls: true });
 });
 
 after(async () => {
-  for (const context of contexts) await context.close().catch(() => undefined);
-  for (const profile of profiles) rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  for (const browser of browsers) await browser.close();
   await stack?.stop();
 });
 
 // Each test gets its own browser profile, so its accounts and storage are its own.
 async function newBrowserProfile() {
-  const profile = mkdtempSync(join(tmpdir(), 'moxlin-sessions-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  contexts.push(context);
-  profiles.push(profile);
-  return context;
+  const browser = await launchBrowserProfile('moxlin-sessions-');
+  browsers.push(browser);
+  return browser.context;
 }
 
 async function open(context, path) {
@@ -59,11 +48,7 @@ const user = (key) => {
 async function shownAccount(page) {
   const name = page.locator('.account-menu-trigger .account-name');
   await name.waitFor({ timeout: 20_000 });
-  const welcome = page.getByRole('dialog', { name: 'Welcome to Moxlin' });
-  if (await welcome.count()) {
-    await welcome.getByRole('button', { name: 'Continue' }).click();
-    await welcome.waitFor({ state: 'detached' });
-  }
+  await answerWelcome(page);
   return name.textContent();
 }
 

@@ -4,27 +4,20 @@
 // by the test through request interception.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchBrowserProfile } from './lib/browser.mjs';
 import { serveWebApp } from './lib/web-server.mjs';
 
 const API_ORIGIN = 'http://127.0.0.1:5180';
 const TEAM = { id: 'w-1', short_id: '1a2b3c4d', name: 'Team', main_access: true, sub_projects: [] };
 
 let site;
+let browser;
 let context;
-let profile;
 
 before(async () => {
   site = await serveWebApp();
-  profile = mkdtempSync(join(tmpdir(), 'moxlin-browser-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic', '--no-first-run'],
-  });
+  browser = await launchBrowserProfile();
+  context = browser.context;
   // The service: one workspace; anything else is not found.
   await context.route(`${API_ORIGIN}/**`, (route) => {
     const path = new URL(route.request().url()).pathname.replace('/api/v1', '');
@@ -38,9 +31,8 @@ before(async () => {
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await site?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 async function visit(path) {

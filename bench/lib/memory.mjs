@@ -2,17 +2,24 @@
 // which shares pages between the processes fairly, so it does not count shared libraries twice).
 import { readFileSync, readdirSync } from 'node:fs';
 
-function children(pid) {
+/** Every process now: its id, its parent and its arguments as one text. */
+export function listProcesses() {
   const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === pid) found.push(Number(entry));
+      // Chromium rewrites its process title, so the arguments may come as one text.
+      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8').replaceAll('\0', ' ');
+      found.push({ pid: Number(entry), ppid, cmdline });
     } catch { /* the process ended meanwhile */ }
   }
   return found;
+}
+
+function children(pid) {
+  return listProcesses().filter((p) => p.ppid === pid).map((p) => p.pid);
 }
 
 function tree(pid) {

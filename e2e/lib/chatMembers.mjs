@@ -2,10 +2,7 @@
 // (puppeteer-core over the host's remote-debugging port), one in a browser (playwright-core
 // Chromium with its own profile), both on team chat of the same workspace.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { answerWelcome, launchBrowserProfile } from './browser.mjs';
 import { ASSET_ORIGIN, waitFor } from './host.mjs';
 
 export const WORKSPACE = 'a1b2c3d4';
@@ -19,19 +16,10 @@ export function seededUser(stack, key) {
 
 /** A Chromium with a private profile, signed in as `key` on the stack's web app. */
 export async function browserMember(stack, key) {
-  const profile = mkdtempSync(join(tmpdir(), `moxlin-member-${key}-`));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const { context, close } = await launchBrowserProfile(`moxlin-member-${key}-`);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  const close = async () => {
-    await context.close().catch(() => undefined);
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-  };
   try {
     await page.goto(`${stack.apiOrigin}/signin`);
     const { email, password } = seededUser(stack, key);
@@ -40,11 +28,7 @@ export async function browserMember(stack, key) {
       if (!/context was destroyed|navigat/i.test(String(error))) throw error;
     });
     await page.locator('.account-menu-trigger .account-name').waitFor({ timeout: 20_000 });
-    const welcome = page.getByRole('dialog', { name: 'Welcome to Moxlin' });
-    if (await welcome.count()) {
-      await welcome.getByRole('button', { name: 'Continue' }).click();
-      await welcome.waitFor({ state: 'detached' });
-    }
+    await answerWelcome(page);
   } catch (error) {
     await close();
     throw error;
