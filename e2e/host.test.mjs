@@ -61,7 +61,7 @@ test('a page of the asset origin invokes commands with JSON and raw bytes and ge
       unknown: await settle(ipc.invoke('no_such_command', {})),
       missingKey: await settle(ipc.invoke('open_external', {})),
       feedback: await settle(ipc.invoke('capture_feedback_screenshot', {})),
-      notBuilt: await settle(ipc.invoke('browser_sign_in', {})),
+      notBuilt: await settle(ipc.invoke('capture_sources', {})),
       screen: await ipc.invoke('screen_permission_status', {}),
       badLink: await settle(ipc.invoke('open_external', { url: 'file:///etc/passwd' })),
       link: await settle(ipc.invoke('open_external', { url: 'HTTPS://Example.COM/a?b=1' })),
