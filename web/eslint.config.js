@@ -54,6 +54,26 @@ export default tseslint.config(
     },
   },
   {
+    // The design system is the bottom layer of the screens: it draws, and knows nothing of the
+    // application's sessions, service, stores, host or pages.
+    files: ['src/ui/**'],
+    ignores: ['src/ui/**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            ...boundaryRules['no-restricted-imports'][1].patterns,
+            {
+              group: ['../*', '!../ui', '!../ui/*'],
+              message: 'src/ui/ draws only: it may not import application modules.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     // The bridge is where the host is reached; the service and stores are where the service is.
     files: ['src/bridge/**'],
     rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },

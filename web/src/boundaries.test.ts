@@ -40,6 +40,11 @@ describe('import boundaries', () => {
     ]);
   });
 
+  it('keep the design system free of application modules', async () => {
+    expect(await boundaryFindings("import { useSession } from '../session/SessionProvider';", 'src/ui/x.tsx')).toEqual(['1:no-restricted-imports']);
+    expect(await boundaryFindings("import { Avatar } from './Avatar';\nimport { X } from 'lucide-react';", 'src/ui/x.tsx')).toEqual([]);
+  });
+
   it('let the bridge reach the host and the service reach the network', async () => {
     expect(await boundaryFindings("import { invoke } from './shell/core';\nexport const b = () => window.__MOXLIN_IPC__;", 'src/bridge/x.ts')).toEqual([]);
     expect(await boundaryFindings("import { config } from '../config';\nexport const a = () => fetch(config.apiOrigin);", 'src/service/x.ts')).toEqual([]);

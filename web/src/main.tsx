@@ -12,6 +12,9 @@ import { publicSiteStep } from './boot/publicSite';
 import { currentWindowRole, isDesktop } from './bridge/desktop';
 import { config } from './config';
 import { startPageSession } from './session/start';
+import '@fontsource-variable/inter/wght.css';
+import './ui/tokens.css';
+import './ui/base.css';
 import './styles/app.css';
 
 markDocument(isDesktop(), currentWindowRole());

@@ -1,7 +1,7 @@
 /** The chat list: team chat, groups and direct messages, with unread counts and who is online. */
 import { NavLink } from 'react-router';
 import { directPeer, lastLine, sectionsOf, type ChatSummary } from './chatRecords';
-import { Avatar } from './Avatar';
+import { Avatar } from '../ui/Avatar';
 
 interface ChatListProps {
   me: string;

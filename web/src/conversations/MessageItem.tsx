@@ -2,7 +2,7 @@
 import { memo } from 'react';
 import { UNSENT_TEXTS, type Message } from '../stores';
 import { AttachmentView } from './AttachmentView';
-import { Avatar } from './Avatar';
+import { Avatar } from '../ui/Avatar';
 
 export const timeLabel = (iso: string): string => {
   const t = Date.parse(iso);
