@@ -113,3 +113,18 @@ test('the same link opened in the browser that asked for it signs in there direc
   assert.equal(await shownAccount(page), cleo.name);
   assert.equal(await page.getByText('Type this code where you asked for the link').count(), 0);
 });
+
+test("the check-email view leads to the dev stack's mailbox, whose link signs in there", async () => {
+  const dev = user('dev');
+  const only = await newBrowser();
+  const asking = await askForLink(only, dev.email);
+  const [mailbox] = await Promise.all([
+    only.context.waitForEvent('page'),
+    asking.getByRole('link', { name: 'dev mailbox' }).click(),
+  ]);
+  await mailbox.waitForLoadState();
+  assert.equal(mailbox.url(), `${stack.apiOrigin}/dev/mail`);
+  const row = mailbox.getByRole('row').filter({ hasText: dev.email });
+  await row.getByRole('link').click();
+  assert.equal(await shownAccount(mailbox), dev.name);
+});

@@ -4,6 +4,7 @@
  */
 import { readSettings } from './settings.js';
 import { startDevService } from './server.js';
+import { MAIL_PAGE_PATH } from './devmail/routes.js';
 import { runSeed } from './seed/runSeed.js';
 
 async function serve(): Promise<void> {
@@ -12,6 +13,10 @@ async function serve(): Promise<void> {
   const uploads = service.storage.storage ? `uploads at ${service.storage.storage.origin}` : service.storage.reason;
   console.log(`devservice listening on ${service.origin} (${settings.databasePath}); ${uploads}`);
   if (settings.testControls) console.log('devservice: test controls are on');
+  if (service.mailbox) {
+    console.log(`devservice: mail the Auth emulator would send is at ${service.origin}${MAIL_PAGE_PATH}`);
+    service.mailbox.watch((mail) => console.log(`devservice: ${mail.kind} for ${mail.recipient}: ${mail.link}`));
+  }
   let stopping = false;
   const stop = () => {
     if (stopping) return;

@@ -5,6 +5,8 @@
 import { join } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { openDatabase, type Db } from './db/database.js';
+import { IdentityToolkit } from './auth/identityToolkit.js';
+import { DevMailbox } from './devmail/mailbox.js';
 import { buildApp } from './http/app.js';
 import { attachUpgrades } from './realtime/upgrade.js';
 import type { Settings } from './settings.js';
@@ -15,6 +17,8 @@ export interface RunningService {
   origin: string;
   db: Db;
   storage: StorageSlot;
+  /** What the Auth emulator would have mailed; null unless the service runs against it. */
+  mailbox: DevMailbox | null;
   close(): Promise<void>;
 }
 
@@ -32,10 +36,12 @@ async function startUploadStorage(settings: Settings, tls: { cert: string; key: 
 
 export async function startDevService(settings: Settings, options: StartOptions = {}): Promise<RunningService> {
   const db = openDatabase(settings.databasePath);
+  const toolkit = new IdentityToolkit(settings);
+  const mailbox = settings.authMode === 'emulator' ? new DevMailbox(() => toolkit.outOfBandCodes()) : null;
   let storage: StorageSlot = { storage: null, reason: NO_CERTIFICATES };
   try {
     storage = await startUploadStorage(settings, options.tls === undefined ? loadDevCertificates() : options.tls);
-    const app = await buildApp({ settings, db, storage, logger: options.logger ?? false });
+    const app = await buildApp({ settings, db, storage, mailbox, logger: options.logger ?? false });
     const stopUpgrades = attachUpgrades(app.server, { db, settings });
     await app.listen({ host: settings.host, port: settings.port });
     const address = app.server.address() as AddressInfo;
@@ -43,7 +49,9 @@ export async function startDevService(settings: Settings, options: StartOptions 
       origin: `http://${settings.host}:${address.port}`,
       db,
       storage,
+      mailbox,
       async close() {
+        mailbox?.stop();
         stopUpgrades();
         await app.close();
         if (storage.storage) await storage.storage.close();

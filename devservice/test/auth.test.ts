@@ -6,8 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { inject } from 'vitest';
 import { openDatabase, type Db } from '../src/db/database.js';
 import { RELAY_CODE_LIFETIME_MS, RelayStore } from '../src/auth/relays.js';
-import { createEmulatorAccounts } from '../src/seed/emulatorAccounts.js';
-import { api, craftToken, expectErrorShape, removeDataDir, signIn, startTestService, type TestService } from './support.js';
+import { api, craftToken, expectErrorShape, freshAccount, removeDataDir, signIn, signInWithLink, startTestService, type TestService } from './support.js';
 
 const WEB = 'https://app.moxlin.test';
 const emulator = () => inject('emulatorHost');
@@ -24,14 +23,6 @@ afterAll(async () => {
 
 const newRelay = () => randomBytes(16).toString('hex');
 
-/** A fresh emulator account of its own, so no other test file's accounts are touched. */
-async function freshAccount(label: string): Promise<{ uid: string; email: string; password: string }> {
-  const account = { uid: `auth-${label}-${randomUUID()}`, email: `${label}-${randomUUID()}@moxlin.test`, name: label, password: 'account-password-1' };
-  const created = await createEmulatorAccounts(emulator(), 'demo-moxlin', [account]);
-  if (!created.ok) throw new Error(created.message);
-  return account;
-}
-
 /** The sign-in links the emulator holds for an email (what it would have mailed). */
 async function mailedLinks(email: string): Promise<string[]> {
   const response = await fetch(`http://${emulator()}/emulator/v1/projects/demo-moxlin/oobCodes`);
@@ -44,18 +35,6 @@ async function landingOf(link: string): Promise<string> {
   const response = await fetch(link, { redirect: 'manual' });
   expect(response.status).toBe(303);
   return response.headers.get('location')!;
-}
-
-/** Signs in with an email link as the web client would; answers the identity uid. */
-async function signInWithLink(email: string, link: string): Promise<{ status: number; uid?: string }> {
-  const oobCode = new URL(link).searchParams.get('oobCode');
-  const response = await fetch(toolkit('accounts:signInWithEmailLink?key=test-key'), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, oobCode }),
-  });
-  const body = (await response.json()) as { localId?: string };
-  return { status: response.status, uid: body.localId };
 }
 
 async function requestLink(email: string, relay = newRelay()) {

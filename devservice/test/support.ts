@@ -2,6 +2,7 @@
  * A real devservice for the contract tests: a fresh SQLite file in a temp folder, upload storage
  * with a throw-away CA, the seed written to the database and to the shared Auth emulator.
  */
+import { randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -86,6 +87,26 @@ export async function signIn(email: string, password = PASSWORD): Promise<string
   const body = (await response.json()) as { idToken?: string };
   if (!body.idToken) throw new Error(`The emulator did not sign ${email} in: ${JSON.stringify(body)}`);
   return body.idToken;
+}
+
+/** A fresh emulator account of its own, so no other test's accounts are touched. */
+export async function freshAccount(label: string): Promise<{ uid: string; email: string; password: string }> {
+  const account = { uid: `auth-${label}-${randomUUID()}`, email: `${label}-${randomUUID()}@moxlin.test`, name: label, password: 'account-password-1' };
+  const created = await createEmulatorAccounts(inject('emulatorHost'), 'demo-moxlin', [account]);
+  if (!created.ok) throw new Error(created.message);
+  return account;
+}
+
+/** Signs in with an email link as the web client would; answers the identity uid. */
+export async function signInWithLink(email: string, link: string): Promise<{ status: number; uid?: string }> {
+  const oobCode = new URL(link).searchParams.get('oobCode');
+  const response = await fetch(`http://${inject('emulatorHost')}/identitytoolkit.googleapis.com/v1/accounts:signInWithEmailLink?key=test-key`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, oobCode }),
+  });
+  const body = (await response.json()) as { localId?: string };
+  return { status: response.status, uid: body.localId };
 }
 
 /** An unsigned token with the given claims, shaped like the emulator's. */

@@ -1,8 +1,9 @@
 /**
  * The Auth emulator's identity operations the sign-in routes need: send an email sign-in link,
- * make one to hand out, look a user up, and tell whose refresh token this is. Calls go with the
- * emulator's owner credential, as the Admin SDK's would with a service account. Failures come
- * back as results whose sentences never repeat a link, token or code.
+ * make one to hand out, look a user up, and tell whose refresh token this is; and, for the dev
+ * mailbox, the mails the emulator would have sent. Calls go with the emulator's owner credential,
+ * as the Admin SDK's would with a service account. Failures come back as results whose sentences
+ * never repeat a link, token or code.
  */
 import { failed, ok, type Result } from '../http/failure.js';
 import type { Settings } from '../settings.js';
@@ -18,17 +19,40 @@ interface ToolkitError {
   error?: { message?: unknown };
 }
 
-export class IdentityToolkit {
-  constructor(private readonly settings: Pick<Settings, 'authEmulatorHost' | 'projectId' | 'authMode'>) {}
+/** One mail the emulator would have sent: its list of out-of-band codes, as it reports them. */
+export interface OutOfBandCode {
+  email: string;
+  /** The address an email change goes to (only for that kind). */
+  newEmail?: string;
+  /** EMAIL_SIGNIN, PASSWORD_RESET, VERIFY_EMAIL, VERIFY_AND_CHANGE_EMAIL, RECOVER_EMAIL. */
+  requestType: string;
+  oobCode: string;
+  oobLink: string;
+}
 
-  private async call<T>(path: string, init: { body: string; contentType: string; owner: boolean }): Promise<Result<T>> {
+export interface ToolkitObserver {
+  /** A link made to be answered rather than mailed (the emulator lists it with the mails). */
+  linkHandedOut?(link: string): void;
+}
+
+type CallInit = { method: 'GET'; owner: boolean } | { method: 'POST'; body: string; contentType: string; owner: boolean };
+
+export class IdentityToolkit {
+  constructor(
+    private readonly settings: Pick<Settings, 'authEmulatorHost' | 'projectId' | 'authMode'>,
+    private readonly observer: ToolkitObserver = {},
+  ) {}
+
+  private async call<T>(path: string, init: CallInit): Promise<Result<T>> {
     if (this.settings.authMode !== 'emulator') return failed(500, 'internal', EMULATOR_ONLY);
+    const headers: Record<string, string> = init.owner ? { Authorization: 'Bearer owner' } : {};
+    if (init.method === 'POST') headers['Content-Type'] = init.contentType;
     let response: Response;
     try {
       response = await fetch(`http://${this.settings.authEmulatorHost}${path}`, {
-        method: 'POST',
-        headers: { 'Content-Type': init.contentType, ...(init.owner ? { Authorization: 'Bearer owner' } : {}) },
-        body: init.body,
+        method: init.method,
+        headers,
+        body: init.method === 'POST' ? init.body : undefined,
         signal: AbortSignal.timeout(TIME_LIMIT_MS),
       });
     } catch {
@@ -44,7 +68,21 @@ export class IdentityToolkit {
 
   private admin<T>(operation: string, body: unknown): Promise<Result<T>> {
     const path = `/identitytoolkit.googleapis.com/v1/projects/${encodeURIComponent(this.settings.projectId)}/accounts:${operation}`;
-    return this.call<T>(path, { body: JSON.stringify(body), contentType: 'application/json', owner: true });
+    return this.call<T>(path, { method: 'POST', body: JSON.stringify(body), contentType: 'application/json', owner: true });
+  }
+
+  /**
+   * Every out-of-band code the emulator holds for the project, oldest first: the mails it would
+   * have sent, and the links made to be handed out. It drops a code once it is used.
+   */
+  async outOfBandCodes(): Promise<Result<OutOfBandCode[]>> {
+    const listed = await this.call<{ oobCodes?: unknown }>(`/emulator/v1/projects/${encodeURIComponent(this.settings.projectId)}/oobCodes`, {
+      method: 'GET',
+      owner: false,
+    });
+    if (!listed.ok) return listed;
+    const codes = Array.isArray(listed.value.oobCodes) ? listed.value.oobCodes : [];
+    return ok(codes.filter(isOutOfBandCode));
   }
 
   /** Sends an email sign-in link (the emulator keeps it in its list of out-of-band codes). */
@@ -58,7 +96,9 @@ export class IdentityToolkit {
     const made = await this.admin<{ oobLink?: unknown }>('sendOobCode', { requestType: 'EMAIL_SIGNIN', email, continueUrl, returnOobLink: true });
     if (!made.ok) return made;
     const link = made.value.oobLink;
-    return typeof link === 'string' && link !== '' ? ok(link) : failed(500, 'internal', 'The sign-in service made no link. Try again in a moment.');
+    if (typeof link !== 'string' || link === '') return failed(500, 'internal', 'The sign-in service made no link. Try again in a moment.');
+    this.observer.linkHandedOut?.(link);
+    return ok(link);
   }
 
   /** The current email of an identity user, null when the user has none; 404 when unknown. */
@@ -74,11 +114,18 @@ export class IdentityToolkit {
   async refreshTokenOwner(refreshToken: string, apiKey: string): Promise<Result<string>> {
     const path = `/securetoken.googleapis.com/v1/token?key=${encodeURIComponent(apiKey)}`;
     const body = new URLSearchParams({ grant_type: 'refresh_token', refresh_token: refreshToken }).toString();
-    const exchanged = await this.call<{ user_id?: unknown }>(path, { body, contentType: 'application/x-www-form-urlencoded', owner: false });
+    const exchanged = await this.call<{ user_id?: unknown }>(path, { method: 'POST', body, contentType: 'application/x-www-form-urlencoded', owner: false });
     if (!exchanged.ok) return exchanged.failure.status === 400 ? failed(400, 'bad_request', 'That sign-in could not be confirmed. Sign in again.') : exchanged;
     const uid = exchanged.value.user_id;
     return typeof uid === 'string' && uid !== '' ? ok(uid) : failed(500, 'internal', 'The sign-in service named no account. Try again in a moment.');
   }
+}
+
+function isOutOfBandCode(value: unknown): value is OutOfBandCode {
+  if (typeof value !== 'object' || value === null) return false;
+  const code = value as Record<string, unknown>;
+  const texts = ['email', 'requestType', 'oobCode', 'oobLink'].every((key) => typeof code[key] === 'string' && code[key] !== '');
+  return texts && (code.newEmail === undefined || typeof code.newEmail === 'string');
 }
 
 function reasonSentence(reason: string): string {

@@ -12,6 +12,8 @@ import { registerConversationRoutes } from '../routes/conversations.js';
 import { registerMeRoutes } from '../routes/me.js';
 import { registerProjectRoutes } from '../routes/projects.js';
 import { registerUploadRoutes } from '../routes/uploads.js';
+import { registerDevMailRoutes } from '../devmail/routes.js';
+import type { DevMailbox } from '../devmail/mailbox.js';
 import type { Settings } from '../settings.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
 import { applyCors } from './cors.js';
@@ -24,10 +26,12 @@ export interface AppParts {
   settings: Settings;
   db: Db;
   storage: StorageSlot;
+  /** The dev mailbox; null when the service does not run against the Auth emulator. */
+  mailbox?: DevMailbox | null;
   logger?: boolean;
 }
 
-export async function buildApp({ settings, db, storage, logger = false }: AppParts): Promise<FastifyInstance> {
+export async function buildApp({ settings, db, storage, mailbox = null, logger = false }: AppParts): Promise<FastifyInstance> {
   const app = Fastify({
     logger,
     genReqId: () => randomUUID(),
@@ -66,7 +70,7 @@ export async function buildApp({ settings, db, storage, logger = false }: AppPar
   await app.register(
     async (api) => {
       api.get('/health', async () => ({ ok: true }));
-      await api.register(authRoutes({ db, settings }));
+      await api.register(authRoutes({ db, settings, mailbox }));
       await api.register(async (signedIn) => {
         signedIn.addHook('onRequest', authenticator(db, settings));
         registerMeRoutes(signedIn, db);
@@ -78,9 +82,12 @@ export async function buildApp({ settings, db, storage, logger = false }: AppPar
     { prefix: '/api/v1' },
   );
 
+  if (mailbox) registerDevMailRoutes(app, mailbox);
+
   await registerWebApp(app, settings.webRoot);
   app.setNotFoundHandler((request, reply) => {
-    if (!request.url.startsWith('/api/') && !request.url.startsWith('/__test/')) {
+    // The service's own addresses are never the web app's pages, even when they answer nothing.
+    if (!/^\/(api|__test|dev)\//.test(request.url)) {
       const page = sendWebPage(settings.webRoot, request, reply);
       if (page) return page;
     }

@@ -21,6 +21,7 @@ import { storeMobileApproval } from '../auth/mobileApprovals.js';
 import { PROVIDER_IDS, provesEmail, type ProviderId } from '../auth/providerToken.js';
 import { RelayStore } from '../auth/relays.js';
 import { checkContinueUrl, checkRelayedLink, finishPageOf } from '../auth/webLinks.js';
+import type { DevMailbox } from '../devmail/mailbox.js';
 import { answer, badRequest, conflict, forbidden, sendFailure, type Result } from '../http/failure.js';
 import { authenticator, currentUser } from '../identity/authenticate.js';
 import type { Settings } from '../settings.js';
@@ -30,6 +31,8 @@ export interface AuthRouteParts {
   settings: Settings;
   /** The relay's clock (tests move it). */
   now?: () => number;
+  /** Told of the links answered here, so the dev mailbox does not list them as mailed. */
+  mailbox?: DevMailbox | null;
 }
 
 const EMAIL = { type: 'string', minLength: 3, maxLength: 254 } as const;
@@ -43,8 +46,8 @@ const body = (properties: Record<string, object>) => ({
 const looksLikeEmail = (email: string): boolean => /^[^\s@]+@[^\s@]+$/.test(email);
 const BAD_EMAIL = "That email doesn't look right. Check it and try again.";
 
-export function authRoutes({ db, settings, now = Date.now }: AuthRouteParts): FastifyPluginAsync {
-  const toolkit = new IdentityToolkit(settings);
+export function authRoutes({ db, settings, now = Date.now, mailbox = null }: AuthRouteParts): FastifyPluginAsync {
+  const toolkit = new IdentityToolkit(settings, { linkHandedOut: (link) => mailbox?.linkHandedOut(link) });
   const relays = new RelayStore(db, now);
   const finishPage = finishPageOf(settings.webAppOrigin);
 

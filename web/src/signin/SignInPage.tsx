@@ -15,6 +15,7 @@ import { safeNextPath, signInSlot } from '../session/signInTarget';
 import { writeAddingSlot } from '../session/tabRecords';
 import { CopyButton } from './CopyButton';
 import { DesktopWaiting } from './DesktopWaiting';
+import { DevMailboxHint } from './DevMailboxHint';
 import { currentDevice } from './device';
 import { duplicateDetail, MICROSOFT_APPROVAL_HINT } from './messages';
 import { methodLabel, PROVIDER_LABEL, PROVIDERS } from './providers';
@@ -224,6 +225,7 @@ function CheckEmail({ email, busy, error, onCode, onBack }: { email: string; bus
     <section className="signin-card" aria-labelledby="check-email-title" data-view="checkEmail">
       <h1 id="check-email-title">Check your email</h1>
       <p>We sent a link to {email}. Tap it, and if it opens in another app or browser, it shows a 6-digit code. Type it here.</p>
+      <DevMailboxHint />
       <form
         onSubmit={(event) => {
           event.preventDefault();
