@@ -34,7 +34,7 @@ function failureOf(error: unknown): { ok: false; message: string } {
  * A Space scope for a request that creates something: a chat list may show every area ("all" or
  * no scope), but a new conversation lives in the main area unless a Space is named.
  */
-function creationScope(scope: string | null): string {
+export function creationScope(scope: string | null): string {
   return scope && scope !== 'all' && scope !== 'main' ? `?scope=${segment(scope)}` : '';
 }
 
