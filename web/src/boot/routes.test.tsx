@@ -2,14 +2,11 @@
 // The route table behind the real browser router: every kind of route resolves, redirects
 // replace the address, gated pages follow the session, and the workspace layout handles what
 // loading the workspace gives.
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { BrowserRouter } from 'react-router';
 import { mount, settle, type Mounted } from '../testing/mount';
-import { SessionContext } from '../session/SessionProvider';
-import type { SessionContextValue, SessionState } from '../session/sessionTypes';
-import { FlashProvider } from './flash/FlashProvider';
-import { AppRoutes } from './routes';
-import { WorkspacesProvider } from './workspaces/WorkspacesProvider';
+import type { SessionState } from '../session/sessionTypes';
+import { closeApp, currentAddress, openApp, stubService, type ServiceAnswer } from '../testing/appHarness';
 import { PageHost } from './PageHost';
 
 const ME = { id: 'u-1', name: 'Ada Lovelace', email: 'ada@moxlin.test' };
@@ -17,45 +14,20 @@ const TEAM = { id: 'w-1', short_id: '1a2b3c4d', name: 'Team', main_access: true,
 
 let mounted: Mounted | undefined;
 afterEach(() => {
-  mounted?.unmount();
+  closeApp(mounted);
   mounted = undefined;
-  vi.unstubAllGlobals();
-  localStorage.clear();
 });
 
-type Answer = { status: number; body?: unknown } | 'unreachable';
-
-/** The service as the page sees it: answers by path, and every path asked for. */
-function service(answers: Record<string, Answer>) {
-  const asked: string[] = [];
-  vi.stubGlobal('fetch', async (input: string) => {
-    const path = new URL(input).pathname.replace('/api/v1', '') + new URL(input).search;
-    asked.push(path);
-    const answer = answers[path] ?? { status: 404, body: { code: 'not_found', message: 'Not found.' } };
-    if (answer === 'unreachable') throw new TypeError('Failed to fetch');
-    return new Response(JSON.stringify(answer.body ?? {}), { status: answer.status, headers: { 'content-type': 'application/json' } });
-  });
-  return asked;
-}
+type Answer = ServiceAnswer;
+const service = stubService;
 
 async function open(path: string, state: SessionState = { status: 'signedOut' }) {
-  window.history.replaceState(null, '', path);
-  const session: SessionContextValue = { state, retry: vi.fn(), signOut: vi.fn(async () => undefined), setMe: vi.fn() };
-  mounted = await mount(
-    <BrowserRouter>
-      <SessionContext.Provider value={session}>
-        <WorkspacesProvider>
-          <FlashProvider>
-            <AppRoutes />
-          </FlashProvider>
-        </WorkspacesProvider>
-      </SessionContext.Provider>
-    </BrowserRouter>,
-  );
-  return session;
+  const opened = await openApp(path, state);
+  mounted = opened.mounted;
+  return opened.session;
 }
 
-const here = () => window.location.pathname + window.location.search;
+const here = currentAddress;
 const shownPage = () => document.querySelector('[data-page]')?.getAttribute('data-page') ?? null;
 const text = () => document.body.textContent ?? '';
 const signedIn: SessionState = { status: 'signedIn', me: ME };

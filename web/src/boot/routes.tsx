@@ -8,6 +8,7 @@ import { HandOffPage } from '../signin/HandOffPage';
 import { SignInPage } from '../signin/SignInPage';
 import { ChatTab, NoConversation } from '../conversations/ChatTab';
 import { ConversationPane } from '../conversations/ConversationPane';
+import { WorkspaceHome } from '../workspaceHome/WorkspaceHome';
 import { AuthGate } from './AuthGate';
 import { HomePage } from './home/HomePage';
 import { NotBuiltPage } from './screens/NotBuiltPage';
@@ -28,7 +29,6 @@ const PUBLIC_PAGES: [path: string, title: string][] = [
 ];
 
 const WORKSPACE_TABS: [path: string, id: string, title: string][] = [
-  ['home', 'home', 'Workspace home'],
   ['sub-projects', 'spaces', 'Spaces'],
   ['spaces', 'spaces', 'Spaces'],
   ['meetings', 'meetings', 'Meetings'],
@@ -97,6 +97,7 @@ export function AppRoutes() {
       <Route path="/new" element={gated(page('new-workspace', 'Start a workspace'))} />
       <Route path="/p/:ref" element={<WorkspaceLayout />}>
         <Route index element={<WorkspaceIndex />} />
+        <Route path="home" element={<WorkspaceHome />} />
         <Route path="meetings/:mid" element={<MeetingPage />} />
         <Route path="chat" element={<ChatTab />}>
           <Route index element={<NoConversation />} />

@@ -41,6 +41,11 @@ export function sectionOfPath(pathname: string): SectionId | null {
  * (the layout would otherwise redirect them there after a step through the wrong address).
  */
 export function sectionHref(ref: string, section: WorkspaceSection, search: string): string {
+  return `/p/${ref}/${section.path}${scopeQuery(search)}`;
+}
+
+/** `?scope=<space>` of a query string, or "" when it names no Space: what links inside a workspace keep. */
+export function scopeQuery(search: string): string {
   const scope = new URLSearchParams(search).get('scope');
-  return `/p/${ref}/${section.path}${scope ? `?scope=${encodeURIComponent(scope)}` : ''}`;
+  return scope ? `?scope=${encodeURIComponent(scope)}` : '';
 }
