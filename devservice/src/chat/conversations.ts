@@ -7,7 +7,7 @@ import { randomUUID } from 'node:crypto';
 import { nowIso, type Db } from '../db/database.js';
 import { badRequest, conflict, forbidden, ok, type Result } from '../http/failure.js';
 import type { Delivery } from '../realtime/bus.js';
-import { canSeeArea, membershipIn, type Membership, type Scope } from '../workspaces/access.js';
+import { canSeeArea, memberSeesArea, type Membership, type Scope } from '../workspaces/access.js';
 import { chatNameFor, conversationRow, visibleMembers, wireKind, type ConversationRow } from './audience.js';
 import type { Changed } from './messages.js';
 import { readMessages, type MessageRecord } from './records.js';
@@ -84,8 +84,7 @@ function createdDeliveries(db: Db, conversation: ConversationRow, shortId: strin
 function peopleInArea(db: Db, membership: Membership, spaceId: string | null, ids: readonly string[]): Result<string[]> {
   const people = [...new Set(ids.map((id) => id.toLowerCase()))];
   for (const id of people) {
-    const theirs = membershipIn(db, membership.project, id);
-    if (!theirs || !canSeeArea(theirs, spaceId)) return badRequest('Everyone in a chat must be a member of this workspace who can see its area.');
+    if (!memberSeesArea(db, membership.project, id, spaceId)) return badRequest('Everyone in a chat must be a member of this workspace who can see its area.');
   }
   return ok(people);
 }

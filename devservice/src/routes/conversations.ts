@@ -10,7 +10,7 @@ import { currentUser } from '../identity/authenticate.js';
 import { answer, badRequest, ok, sendFailure, type Result } from '../http/failure.js';
 import { busOf } from '../realtime/bus.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
-import { liveMembership, resolveScope } from '../workspaces/access.js';
+import { liveMembership, memberArea, resolveScope } from '../workspaces/access.js';
 import { conversationFor } from '../workspaces/places.js';
 import { conversationRow } from '../chat/audience.js';
 import { changeMembers, conversationRecord, createConversation, listConversations, type ListArea, type MemberChange, type NewConversation } from '../chat/conversations.js';
@@ -103,11 +103,9 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
         request,
         reply,
         () => {
-          const membership = liveMembership(db, ref, user.id);
-          if (!membership.ok) return membership;
-          const area = resolveScope(membership.value, scope);
-          if (!area.ok) return area;
-          return createConversation(db, membership.value, user.id, area.value, request.body as NewConversation);
+          const place = memberArea(db, ref, user.id, scope);
+          if (!place.ok) return place;
+          return createConversation(db, place.value.membership, user.id, place.value.area, request.body as NewConversation);
         },
         (value) => (value.created ? 201 : 200),
       );

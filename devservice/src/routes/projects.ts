@@ -1,9 +1,13 @@
-/** Workspaces: the member's list, one by reference (optionally through a Space), restore. */
+/**
+ * Workspaces: the member's list, one by reference (optionally through a Space), its people,
+ * restore.
+ */
 import type { FastifyInstance } from 'fastify';
 import type { Db } from '../db/database.js';
 import { currentUser } from '../identity/authenticate.js';
 import { answer, conflict, forbidden, notFound, ok, type Result } from '../http/failure.js';
-import { findProject, liveMembership, membershipIn, resolveScope, WORKSPACE_NOT_FOUND } from '../workspaces/access.js';
+import { findProject, liveMembership, memberArea, membershipIn, resolveScope, WORKSPACE_NOT_FOUND } from '../workspaces/access.js';
+import { peopleOfArea } from '../workspaces/people.js';
 import { listSummaries, summaryOf, type WorkspaceSummary } from '../workspaces/summaries.js';
 
 const refParams = {
@@ -11,6 +15,7 @@ const refParams = {
   required: ['ref'],
   properties: { ref: { type: 'string', minLength: 1, maxLength: 200 } },
 };
+const scopeQuery = { type: 'object', properties: { scope: { type: 'string', minLength: 1, maxLength: 100 } } };
 
 export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
   app.get(
@@ -24,12 +29,7 @@ export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
 
   app.get(
     '/projects/:ref',
-    {
-      schema: {
-        params: refParams,
-        querystring: { type: 'object', properties: { scope: { type: 'string', minLength: 1, maxLength: 100 } } },
-      },
-    },
+    { schema: { params: refParams, querystring: scopeQuery } },
     async (request, reply) => {
       const user = currentUser(request);
       const { ref } = request.params as { ref: string };
@@ -50,6 +50,17 @@ export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
       return answer(request, reply, result);
     },
   );
+
+  // The people of the area a conversation would be made in (the same scope rules), so the
+  // "new message" choices are exactly those POST /projects/<ref>/conversations accepts.
+  app.get('/projects/:ref/people', { schema: { params: refParams, querystring: scopeQuery } }, async (request, reply) => {
+    const user = currentUser(request);
+    const { ref } = request.params as { ref: string };
+    const { scope } = request.query as { scope?: string };
+    const place = memberArea(db, ref, user.id, scope);
+    if (!place.ok) return answer(request, reply, place);
+    return { members: peopleOfArea(db, place.value.membership, place.value.area) };
+  });
 
   app.post('/projects/:ref/restore', { schema: { params: refParams } }, async (request, reply) => {
     const user = currentUser(request);

@@ -3,7 +3,7 @@ import type { FastifyInstance } from 'fastify';
 import type { Db } from '../db/database.js';
 import { currentUser } from '../identity/authenticate.js';
 import { answer } from '../http/failure.js';
-import { liveMembership, resolveScope } from '../workspaces/access.js';
+import { liveMembership, memberArea } from '../workspaces/access.js';
 import { boardFor, conversationFor } from '../workspaces/places.js';
 import {
   conversationUploadBody,
@@ -37,14 +37,13 @@ export function registerUploadRoutes(app: FastifyInstance, db: Db, slot: Storage
       const user = currentUser(request);
       const { ref } = request.params as { ref: string };
       const { scope } = request.query as { scope?: string };
-      const membership = liveMembership(db, ref, user.id);
-      if (!membership.ok) return answer(request, reply, membership);
-      const area = resolveScope(membership.value, scope);
-      if (!area.ok) return answer(request, reply, area);
+      const place = memberArea(db, ref, user.id, scope);
+      if (!place.ok) return answer(request, reply, place);
+      const { membership, area } = place.value;
       const target = {
         context: 'project' as const,
-        projectId: membership.value.project.id,
-        spaceId: area.value.kind === 'space' ? area.value.id : null,
+        projectId: membership.project.id,
+        spaceId: area.kind === 'space' ? area.id : null,
         conversationId: null,
         boardId: null,
       };

@@ -77,8 +77,22 @@ export function resolveScope(membership: Membership, scope: string | undefined):
   return space ? ok({ kind: 'space', id: space.id, name: space.name }) : notFound('We could not find that Space in this workspace.');
 }
 
+/** The caller's membership of a live workspace and the area `scope` names in it. */
+export function memberArea(db: Db, ref: string, userId: string, scope: string | undefined): Result<{ membership: Membership; area: Scope }> {
+  const membership = liveMembership(db, ref, userId);
+  if (!membership.ok) return membership;
+  const area = resolveScope(membership.value, scope);
+  return area.ok ? ok({ membership: membership.value, area: area.value }) : area;
+}
+
 /** True when the member may see something that lives in `spaceId` (null: the main area). */
 export function canSeeArea(membership: Membership, spaceId: string | null): boolean {
   if (membership.mainAccess) return true;
   return spaceId !== null && membership.spaces.some((s) => s.id === spaceId);
+}
+
+/** True when this person is a member of the workspace who can see the area (null: main). */
+export function memberSeesArea(db: Db, project: ProjectRow, userId: string, spaceId: string | null): boolean {
+  const theirs = membershipIn(db, project, userId);
+  return theirs !== null && canSeeArea(theirs, spaceId);
 }

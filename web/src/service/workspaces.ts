@@ -1,6 +1,8 @@
 /** Workspace operations of the service that the application shell uses. */
 import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
-import { serviceRequest } from './client';
+import { serviceGet, serviceRequest } from './client';
+import { creationScope } from './conversationCalls';
+import { segment } from './ids';
 
 export async function listWorkspaces(signal?: AbortSignal): Promise<WorkspaceSummary[]> {
   const body = await serviceRequest<{ projects?: WorkspaceSummary[] }>('/projects', { signal: signal ?? null });
@@ -24,4 +26,33 @@ export async function getWorkspace(ref: string, scope: string | null, signal?: A
 
 export function restoreWorkspace(shortId: string): Promise<unknown> {
   return serviceRequest(`/projects/${encodeURIComponent(shortId)}/restore`, { method: 'POST' });
+}
+
+/** Someone a conversation can be started with: a person (agents would be another kind). */
+export interface WorkspaceMember {
+  kind: 'person' | (string & {});
+  user_id: string;
+  name: string;
+  avatar_url: string | null;
+}
+
+/** The entries of a people answer that can be shown and chosen; anything else is left out. */
+export function readPeople(body: unknown): WorkspaceMember[] {
+  const members = (body as { members?: unknown } | null | undefined)?.members;
+  if (!Array.isArray(members)) return [];
+  return members.flatMap((entry: unknown): WorkspaceMember[] => {
+    if (typeof entry !== 'object' || entry === null) return [];
+    const { kind, user_id: userId, name, avatar_url: avatarUrl } = entry as Record<string, unknown>;
+    if (typeof kind !== 'string' || kind === '' || typeof userId !== 'string' || userId === '' || typeof name !== 'string') return [];
+    return [{ kind, user_id: userId, name, avatar_url: typeof avatarUrl === 'string' && avatarUrl !== '' ? avatarUrl : null }];
+  });
+}
+
+/**
+ * The people of a workspace (route reference) who could be in a new conversation of the area
+ * `scope` names, by name: the same area startConversation would make it in (a Space, else the
+ * main area). Refusals throw the service's error, as the other workspace calls do.
+ */
+export async function listPeople(ref: string, scope: string | null = null, signal?: AbortSignal): Promise<WorkspaceMember[]> {
+  return readPeople(await serviceGet<unknown>(`/projects/${segment(ref)}/people${creationScope(scope)}`, { signal: signal ?? null }));
 }
