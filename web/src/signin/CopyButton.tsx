@@ -14,7 +14,11 @@ export function CopyButton({ text, copied, failed, children, className }: { text
       <button type="button" className={className} onClick={() => void copy()}>
         {children}
       </button>
-      {outcome && <span role="status">{outcome}</span>}
+      {outcome && (
+        <span className="copy-outcome" role="status">
+          {outcome}
+        </span>
+      )}
     </>
   );
 }

@@ -18,7 +18,8 @@ import { readEmailForSignIn, writeEmailForSignIn } from './emailLinkRecords';
 import { finishSlotFor } from './finishSlot';
 import { LINK_EMAIL_MISMATCH, LINK_EXPIRED } from './messages';
 import { pendingCredentials } from './pendingCredential';
-import './signin.css';
+import { SignInCard } from './SignInCard';
+import { LoadingSpinner } from '../ui/Spinner';
 
 type FinishView =
   | { kind: 'working' }
@@ -89,35 +90,51 @@ export function FinishPage() {
     }
   }, [runtime, href, signInOnThisDevice]);
 
-  if (!runtime || !accounts) return <p className="signin-card">Sign-in is not available on this page.</p>;
+  if (!runtime || !accounts) {
+    return (
+      <SignInCard>
+        <p>Sign-in is not available on this page.</p>
+      </SignInCard>
+    );
+  }
 
   switch (view.kind) {
     case 'working':
       return (
-        <section className="signin-card" data-view="working">
-          <div className="spinner" role="status" aria-label="Signing you in" />
-        </section>
+        <SignInCard view="working">
+          <div className="signin-working">
+            <LoadingSpinner label="Signing you in" />
+          </div>
+        </SignInCard>
       );
     case 'failed':
       return (
-        <section className="signin-card" data-view="failed">
-          <p role="alert">{view.message}</p>
-          <a href="/signin">Sign in</a>
-        </section>
+        <SignInCard view="failed">
+          <p role="alert" className="signin-failure">
+            {view.message}
+          </p>
+          <a className="signin-cancel" href="/signin">
+            Sign in
+          </a>
+        </SignInCard>
       );
     case 'code':
       return (
-        <section className="signin-card" aria-labelledby="relay-code-title" data-view="code">
-          <h1 id="relay-code-title">Type this code where you asked for the link</h1>
-          <p>Go back to Moxlin, where you asked to sign in, and type this code there. It works for 30 minutes.</p>
-          <CopyButton className="signin-code" text={view.code} copied="Copied" failed="Could not copy. Select the code and copy it.">
-            {view.code}
-          </CopyButton>
-          <p>Tap or click to copy</p>
-          <button type="button" onClick={signInOnThisDevice}>
+        <SignInCard labelledBy="relay-code-title" view="code">
+          <header className="signin-head">
+            <h1 id="relay-code-title">Type this code where you asked for the link</h1>
+            <p>Go back to Moxlin, where you asked to sign in, and type this code there. It works for 30 minutes.</p>
+          </header>
+          <div className="signin-code-box">
+            <CopyButton className="signin-code" text={view.code} copied="Copied" failed="Could not copy. Select the code and copy it.">
+              {view.code}
+            </CopyButton>
+            <p className="signin-note">Tap or click to copy</p>
+          </div>
+          <button type="button" className="ghost btn-block" onClick={signInOnThisDevice}>
             Sign in on this device instead
           </button>
-        </section>
+        </SignInCard>
       );
     case 'askEmail':
       return <ConfirmEmail error={view.error} onEmail={(email) => void signInHere(email)} />;
@@ -131,18 +148,22 @@ function ConfirmEmail({ error, onEmail }: { error: string | null; onEmail(email:
     if (email.trim() !== '') onEmail(email.trim());
   };
   return (
-    <form className="signin-card" onSubmit={submit} data-view="askEmail">
-      <p>Confirm the email you asked the link for.</p>
-      <label>
-        Your email
-        <input type="email" autoComplete="email" placeholder="you@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
-      </label>
-      <button type="submit">Sign me in</button>
-      {error && (
-        <p role="alert" className="signin-failure">
-          {error}
-        </p>
-      )}
-    </form>
+    <SignInCard view="askEmail">
+      <form className="signin-email" onSubmit={submit}>
+        <p>Confirm the email you asked the link for.</p>
+        <label className="field">
+          Your email
+          <input type="email" autoComplete="email" placeholder="you@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
+        </label>
+        <button type="submit" className="primary btn-large btn-block">
+          Sign me in
+        </button>
+        {error && (
+          <p role="alert" className="signin-failure">
+            {error}
+          </p>
+        )}
+      </form>
+    </SignInCard>
   );
 }

@@ -18,7 +18,7 @@ import { clearNativeReturn, continuesByItself, readNativeReturn } from './handOf
 import { desktopRequestOf, mobileRequestOf, nativeSignInAddress, signInAddressFor, type HandOffKind, type HandOffRequest } from './handOffTargets';
 import { BROWSER_ACCOUNTS_FULL, DESKTOP_RETURN_FAILED, HAND_OFF_INVALID, MOBILE_HAND_OFF_INVALID, MOBILE_RETURN_FAILED } from './messages';
 import { postToCallback, returnFormFields } from './returnForm';
-import './signin.css';
+import { SignInCard } from './SignInCard';
 
 const TEXTS: Record<HandOffKind, { title: string; where: string; only: string; button: string; invalid: string; failed: string }> = {
   desktop: {
@@ -59,9 +59,11 @@ export function HandOffPage({ kind }: { kind: HandOffKind }) {
   const request = kind === 'desktop' ? desktopRequestOf(search) : mobileRequestOf(search);
   if (!request) {
     return (
-      <section className="signin-card">
-        <p role="alert">{TEXTS[kind].invalid}</p>
-      </section>
+      <SignInCard>
+        <p role="alert" className="signin-failure">
+          {TEXTS[kind].invalid}
+        </p>
+      </SignInCard>
     );
   }
   return request.provider ? <StartWithProvider request={request} /> : <ConfirmHandOff request={request} />;
@@ -85,9 +87,11 @@ function StartWithProvider({ request }: { request: HandOffRequest }) {
   }, [accounts, request.provider, request.target]);
   if (full) {
     return (
-      <section className="signin-card">
-        <p role="alert">{BROWSER_ACCOUNTS_FULL}</p>
-      </section>
+      <SignInCard>
+        <p role="alert" className="signin-failure">
+          {BROWSER_ACCOUNTS_FULL}
+        </p>
+      </SignInCard>
     );
   }
   return <Spinner />;
@@ -131,13 +135,15 @@ function ConfirmHandOff({ request }: { request: HandOffRequest }) {
   }
   if (automatic && !error) return <Spinner />;
   return (
-    <section className="signin-card" aria-labelledby="hand-off-title" data-view="confirm">
-      <h1 id="hand-off-title">{texts.title}</h1>
-      <p>
-        Continue as {nameWithEmail(state.me.name, state.me.email)} {texts.where}
-      </p>
-      <p>{texts.only}</p>
-      <button type="button" disabled={busy} aria-busy={busy} onClick={() => void proceed()}>
+    <SignInCard labelledBy="hand-off-title" view="confirm">
+      <header className="signin-head">
+        <h1 id="hand-off-title">{texts.title}</h1>
+        <p>
+          Continue as {nameWithEmail(state.me.name, state.me.email)} {texts.where}
+        </p>
+      </header>
+      <p className="signin-note">{texts.only}</p>
+      <button type="button" className="primary btn-large btn-block" disabled={busy} aria-busy={busy} onClick={() => void proceed()}>
         {texts.button}
       </button>
       {error && (
@@ -145,6 +151,6 @@ function ConfirmHandOff({ request }: { request: HandOffRequest }) {
           {error}
         </p>
       )}
-    </section>
+    </SignInCard>
   );
 }

@@ -13,15 +13,17 @@ import { pageSession } from '../session/runtime';
 import { useAccounts, useSession } from '../session/SessionProvider';
 import { safeNextPath, signInSlot } from '../session/signInTarget';
 import { writeAddingSlot } from '../session/tabRecords';
+import { Avatar } from '../ui/Avatar';
 import { CopyButton } from './CopyButton';
 import { DesktopWaiting } from './DesktopWaiting';
 import { DevMailboxHint } from './DevMailboxHint';
 import { currentDevice } from './device';
 import { duplicateDetail, MICROSOFT_APPROVAL_HINT } from './messages';
+import { ProviderIcon } from './ProviderIcon';
 import { methodLabel, PROVIDER_LABEL, PROVIDERS } from './providers';
+import { SignInCard } from './SignInCard';
 import { troubleReporter } from './trouble';
 import { useSignInFlow, type SignInSetup } from './useSignInFlow';
-import './signin.css';
 
 export function SignInPage() {
   const { search } = useLocation();
@@ -40,7 +42,11 @@ export function SignInPage() {
   }, [addLost]);
 
   if (!runtime || !accounts || !target) {
-    return <p className="signin-card">Sign-in is not available on this page.</p>;
+    return (
+      <SignInCard>
+        <p>Sign-in is not available on this page.</p>
+      </SignInCard>
+    );
   }
   if (!target.adding && state.status === 'signedIn') return <Navigate to={next} replace />;
 
@@ -107,22 +113,24 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
   };
 
   return (
-    <section className="signin-card" aria-labelledby="signin-title" data-view={view.kind}>
-      {setup.adding ? (
-        <>
-          <h1 id="signin-title">Add another account</h1>
-          <p>
-            Sign in with the other account.
-            {signedInName &&
-              ` You stay signed in as ${signedInName} too, and you can switch between them from your account menu. Each tab shows the account you chose for it.`}
-          </p>
-        </>
-      ) : (
-        <>
-          <h1 id="signin-title">Come make something.</h1>
-          <p>One tap and you're in. No password to invent, now or ever.</p>
-        </>
-      )}
+    <SignInCard labelledBy="signin-title" view={view.kind}>
+      <header className="signin-head">
+        {setup.adding ? (
+          <>
+            <h1 id="signin-title">Add another account</h1>
+            <p>
+              Sign in with the other account.
+              {signedInName &&
+                ` You stay signed in as ${signedInName} too, and you can switch between them from your account menu. Each tab shows the account you chose for it.`}
+            </p>
+          </>
+        ) : (
+          <>
+            <h1 id="signin-title">Come make something.</h1>
+            <p>One tap and you're in. No password to invent, now or ever.</p>
+          </>
+        )}
+      </header>
 
       {view.kind === 'accountExists' && (
         <div className="signin-notice" role="alert">
@@ -133,6 +141,7 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
               <button
                 key={method}
                 type="button"
+                className="btn-block"
                 disabled={busy !== null}
                 onClick={() => void (method === 'email' ? flow.sendLink(view.email) : flow.startProvider(method, view.email))}
               >
@@ -148,7 +157,7 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
           <h2>Already signed in</h2>
           <p>No duplicate account was added.</p>
           <p>{duplicateDetail(view.method, view.name, view.email)}</p>
-          <button type="button" onClick={() => setup.accounts.switchToSlot(view.slot, setup.next)}>
+          <button type="button" className="btn-block" onClick={() => setup.accounts.switchToSlot(view.slot, setup.next)}>
             Continue as {firstName(view.name, view.email)}
           </button>
         </div>
@@ -156,7 +165,15 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
 
       <div className="signin-providers">
         {PROVIDERS.map((provider) => (
-          <button key={provider} type="button" disabled={busy !== null} aria-busy={busy === provider} onClick={() => void flow.startProvider(provider)}>
+          <button
+            key={provider}
+            type="button"
+            className="provider-button btn-large btn-block"
+            disabled={busy !== null}
+            aria-busy={busy === provider}
+            onClick={() => void flow.startProvider(provider)}
+          >
+            <ProviderIcon provider={provider} />
             Continue with {PROVIDER_LABEL[provider]}
             {busy === provider && '…'}
           </button>
@@ -164,12 +181,14 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
       </div>
 
       <form className="signin-email" onSubmit={submitEmail}>
-        <p>or get a sign-in link</p>
-        <label>
+        <p className="signin-divider">
+          <span>or get a sign-in link</span>
+        </p>
+        <label className="field">
           Your email
           <input type="email" autoComplete="email" placeholder="you@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
         </label>
-        <button type="submit" disabled={busy !== null} aria-busy={busy === 'email'}>
+        <button type="submit" className="primary btn-large btn-block" disabled={busy !== null} aria-busy={busy === 'email'}>
           Email me a link
           {busy === 'email' && '…'}
         </button>
@@ -181,7 +200,7 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
           {failure.microsoftHint && (
             <p>
               {MICROSOFT_APPROVAL_HINT} <span className="signin-address">{`${config.webAppOrigin}/microsoft-approve`}</span>{' '}
-              <CopyButton text={`${config.webAppOrigin}/microsoft-approve`} copied="Copied" failed="Could not copy.">
+              <CopyButton className="btn-small" text={`${config.webAppOrigin}/microsoft-approve`} copied="Copied" failed="Could not copy.">
                 Copy
               </CopyButton>
             </p>
@@ -195,7 +214,8 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
           <ul>
             {others.map((entry) => (
               <li key={entry.slot}>
-                <button type="button" onClick={() => continueAs(entry)}>
+                <button type="button" className="signin-other btn-block" onClick={() => continueAs(entry)}>
+                  <Avatar name={entry.name || entry.email} url={entry.avatar} size="sm" />
                   Continue as {entry.name || entry.email}
                 </button>
               </li>
@@ -206,6 +226,7 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
 
       {setup.adding && (
         <a
+          className="signin-cancel"
           href={setup.next}
           onClick={(event) => {
             event.preventDefault();
@@ -215,28 +236,29 @@ function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
           Cancel
         </a>
       )}
-    </section>
+    </SignInCard>
   );
 }
 
 function CheckEmail({ email, busy, error, onCode, onBack }: { email: string; busy: boolean; error: string | null; onCode(code: string): void; onBack(): void }) {
   const [code, setCode] = useState('');
   return (
-    <section className="signin-card" aria-labelledby="check-email-title" data-view="checkEmail">
+    <SignInCard labelledBy="check-email-title" view="checkEmail">
       <h1 id="check-email-title">Check your email</h1>
       <p>We sent a link to {email}. Tap it, and if it opens in another app or browser, it shows a 6-digit code. Type it here.</p>
       <DevMailboxHint />
       <form
+        className="signin-email"
         onSubmit={(event) => {
           event.preventDefault();
           if (code.trim() !== '') onCode(code);
         }}
       >
-        <label>
+        <label className="field">
           Code from the link
-          <input inputMode="numeric" autoComplete="one-time-code" maxLength={7} value={code} onChange={(e) => setCode(e.target.value)} />
+          <input className="signin-code-field" inputMode="numeric" autoComplete="one-time-code" maxLength={7} value={code} onChange={(e) => setCode(e.target.value)} />
         </label>
-        <button type="submit" disabled={busy} aria-busy={busy}>
+        <button type="submit" className="primary btn-large btn-block" disabled={busy} aria-busy={busy}>
           Sign in
         </button>
       </form>
@@ -245,9 +267,9 @@ function CheckEmail({ email, busy, error, onCode, onBack }: { email: string; bus
           {error}
         </p>
       )}
-      <button type="button" onClick={onBack}>
+      <button type="button" className="ghost btn-block" onClick={onBack}>
         Use a different email
       </button>
-    </section>
+    </SignInCard>
   );
 }
