@@ -1,4 +1,5 @@
 /** The chat list: team chat, groups and direct messages, with unread counts and who is online. */
+import type { ReactNode } from 'react';
 import { NavLink } from 'react-router';
 import { directPeer, lastLine, sectionsOf, type ChatSummary } from './chatRecords';
 import { Avatar } from '../ui/Avatar';
@@ -12,6 +13,8 @@ interface ChatListProps {
   online: readonly string[];
   workspaceName: string | null;
   onRetry(): void;
+  /** Buttons beside the list's title (New message). */
+  actions?: ReactNode;
 }
 
 function ChatRow({ chat, me, href, online, open }: { chat: ChatSummary; me: string; href: string; online: ReadonlySet<string>; open: boolean }) {
@@ -60,6 +63,7 @@ export function ChatList(props: ChatListProps) {
     <nav className="chat-list" aria-label="Chats">
       <header className="chat-list-head">
         <h1>{workspaceName ? `${workspaceName} chat` : 'Chat'}</h1>
+        {props.actions && <div className="chat-list-actions">{props.actions}</div>}
       </header>
       {error && (
         <p className="chat-list-error" role="status">

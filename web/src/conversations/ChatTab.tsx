@@ -9,6 +9,7 @@ import { shortIdOfRef } from '../boot/workspaces/workspaceRef';
 import { useSession } from '../session/SessionProvider';
 import type { MeRecord } from '../session/sessionTypes';
 import { ChatList } from './ChatList';
+import { NewMessageButton } from './NewMessageDialog';
 import { sectionsOf, type ChatSummary } from './chatRecords';
 import { useChatList } from './useChatList';
 import { useChatRealtime, type ChatRealtime } from './useRealtimeEvents';
@@ -21,6 +22,11 @@ export interface ChatTabContext {
   realtime: ChatRealtime;
   /** The workspace id whose online set the presence dots read. */
   workspaceId: string | null;
+  /** The workspace's short id and the Space scope of the address, for chat changes. */
+  project: string;
+  scope: string | null;
+  /** Reads the chat list again (after members changed). */
+  reloadChats(): Promise<void>;
 }
 
 export function useChatTab(): ChatTabContext {
@@ -49,7 +55,8 @@ function SignedInChatTab({ me }: { me: MeRecord }) {
   const navigate = useNavigate();
   const scope = new URLSearchParams(search).get('scope');
   const realtime = useChatRealtime();
-  const list = useChatList({ account: me.id, project: shortIdOfRef(ref), scope, subscribe: realtime.subscribe });
+  const project = shortIdOfRef(ref);
+  const list = useChatList({ account: me.id, project, scope, subscribe: realtime.subscribe });
   const chats = useMemo(() => list.chats ?? [], [list.chats]);
   const ordered = useMemo(() => {
     const s = sectionsOf(chats);
@@ -61,6 +68,8 @@ function SignedInChatTab({ me }: { me: MeRecord }) {
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (!event.altKey || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || ordered.length === 0) return;
+    // Keys typed in the tab's dialogs reach here through their portals; they stay with the dialog.
+    if (!event.currentTarget.contains(event.target as Node)) return;
     event.preventDefault();
     const at = ordered.findIndex((c) => c.id === cid);
     const step = event.key === 'ArrowDown' ? 1 : -1;
@@ -68,7 +77,14 @@ function SignedInChatTab({ me }: { me: MeRecord }) {
     navigate(hrefOf(ordered[next]!.id));
   };
 
-  const context: ChatTabContext = { me, chat, realtime, workspaceId };
+  const online = workspaceId ? realtime.onlineIn(workspaceId) : [];
+  // A new chat is in the list before it opens, so its pane has a name and members at once.
+  const openStarted = async (id: string) => {
+    await list.reload();
+    await navigate(hrefOf(id));
+  };
+
+  const context: ChatTabContext = { me, chat, realtime, workspaceId, project, scope, reloadChats: list.reload };
   return (
     <div className="chat-tab" data-page={cid ? 'conversation' : 'chat'} onKeyDown={onKeyDown}>
       <ChatList
@@ -77,9 +93,10 @@ function SignedInChatTab({ me }: { me: MeRecord }) {
         error={list.error}
         selected={cid ?? null}
         hrefOf={hrefOf}
-        online={workspaceId ? realtime.onlineIn(workspaceId) : []}
+        online={online}
         workspaceName={workspace?.name ?? null}
         onRetry={() => void list.reload()}
+        actions={<NewMessageButton me={me.id} project={project} scope={scope} online={new Set(online)} onStarted={openStarted} />}
       />
       <div className="chat-pane">
         <Outlet context={context} />

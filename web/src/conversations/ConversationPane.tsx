@@ -3,6 +3,7 @@ import { useMemo, useState } from 'react';
 import { useParams } from 'react-router';
 import type { Message } from '../stores';
 import { Composer } from './Composer';
+import { MembersPanel } from './MembersPanel';
 import { MessageList } from './MessageList';
 import { RemoveUnsentDialog } from './RemoveUnsentDialog';
 import { useChatTab } from './ChatTab';
@@ -15,7 +16,7 @@ export function ConversationPane() {
 }
 
 function OpenConversation({ cid }: { cid: string }) {
-  const { me, chat, realtime, workspaceId } = useChatTab();
+  const { me, chat, realtime, workspaceId, project, scope, reloadChats } = useChatTab();
   const author = useMemo(() => ({ id: me.id, name: me.name, avatar_url: me.avatar_url ?? null }), [me.id, me.name, me.avatar_url]);
   const { state, view, typists, streams } = useLiveConversation({ account: me.id, cid, author, subscribe: realtime.subscribe });
   const [replyTo, setReplyTo] = useState<Message | null>(null);
@@ -23,7 +24,6 @@ function OpenConversation({ cid }: { cid: string }) {
 
   const names = useMemo(() => new Map((chat?.members ?? []).map((m) => [m.id, m.name])), [chat]);
   const online = workspaceId ? new Set(realtime.onlineIn(workspaceId)) : new Set<string>();
-  const othersOnline = (chat?.members ?? []).filter((m) => m.id !== me.id && online.has(m.id)).length;
 
   if (state.left) {
     return (
@@ -37,16 +37,15 @@ function OpenConversation({ cid }: { cid: string }) {
     <section className="conversation" aria-label={chat?.name ?? 'Conversation'}>
       <header className="conversation-head">
         <h2>{chat?.name ?? 'Chat'}</h2>
-        {chat && (
-          <span className="conversation-meta">
-            {chat.members.length} {chat.members.length === 1 ? 'member' : 'members'}
-            {othersOnline > 0 && ` · ${othersOnline} online`}
-          </span>
-        )}
         {!realtime.connected && (
           <span className="connection-note" role="status">
             Connecting…
           </span>
+        )}
+        {chat && (
+          <div className="conversation-actions">
+            <MembersPanel chat={chat} me={me.id} online={online} project={project} scope={scope} onMembersChanged={reloadChats} />
+          </div>
         )}
       </header>
       <MessageList

@@ -115,19 +115,13 @@ export function startLabel(chosenCount: number): string {
   return chosenCount === 1 ? 'Open direct message' : 'Start chat';
 }
 
-/** The option the arrow keys, Home and End move to in a list of `count` (null: not a move key). */
+/**
+ * The option the up and down arrows move to in a list of `count`, wrapping at either end (null:
+ * not an arrow). Home and End stay with the search field's text.
+ */
 export function movedActive(current: number, count: number, key: string): number | null {
-  if (count === 0) return key === 'ArrowDown' || key === 'ArrowUp' || key === 'Home' || key === 'End' ? -1 : null;
-  switch (key) {
-    case 'ArrowDown':
-      return current < 0 ? 0 : (current + 1) % count;
-    case 'ArrowUp':
-      return current <= 0 ? count - 1 : current - 1;
-    case 'Home':
-      return 0;
-    case 'End':
-      return count - 1;
-    default:
-      return null;
-  }
+  if (key !== 'ArrowDown' && key !== 'ArrowUp') return null;
+  if (count === 0) return -1;
+  if (key === 'ArrowDown') return current < 0 ? 0 : (current + 1) % count;
+  return current <= 0 ? count - 1 : current - 1;
 }
