@@ -12,6 +12,7 @@ import { sectionHref, sectionOfPath, WORKSPACE_SECTIONS } from '../workspaces/se
 import { refNamesWorkspace, workspaceRef } from '../workspaces/workspaceRef';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
+import { KeyboardNavigation } from '../navigation/KeyboardNavigation';
 import { SECTION_ICONS } from './sectionIcons';
 import './sidebar.css';
 
@@ -123,6 +124,7 @@ export function Sidebar() {
     <aside className="sidebar">
       <div className="sidebar-top">
         <WorkspaceSwitcher current={current?.workspace ?? null} />
+        <KeyboardNavigation me={state.me.id} workspace={current} />
       </div>
       <div className="sidebar-body">{current ? <WorkspaceSections ref={current.ref} workspace={current.workspace} /> : <WorkspaceDirectory />}</div>
       <div className="sidebar-foot">
