@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR := build
 JOBS ?= 2
 
-.PHONY: setup web build run test test-unit test-web test-integration bench fuzz clean
+.PHONY: setup web build package run test test-unit test-web test-integration bench fuzz clean
 
 setup:
 	@bash scripts/setup
@@ -15,6 +15,10 @@ build: web
 	cmake --preset dev >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@test -x $(BUILD_DIR)/bin/moxlin-desktop && echo "built $(BUILD_DIR)/bin/moxlin-desktop"
+
+# The Debian package of the release build: build-release/moxlin-desktop_<version>_<arch>.deb.
+package: web
+	@JOBS=$(JOBS) bash scripts/package
 
 # The client against the local dev stack (Auth emulator, seed, devservice), which stops with it.
 run: build
@@ -43,4 +47,4 @@ fuzz: build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) web/dist-desktop
+	rm -rf $(BUILD_DIR) build-release web/dist-desktop

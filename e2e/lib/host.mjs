@@ -46,7 +46,7 @@ export async function waitFor(what, probe, { timeout = 20000, interval = 100 } =
 
 // A private user: home, XDG directories, and a stand-in for the desktop's default browser that
 // records every address handed to it (this machine has no desktop session to open them in).
-function makeUser() {
+export function makeUser() {
   const home = mkdtempSync(join(tmpdir(), 'moxlin-e2e-'));
   const dirs = { HOME: home };
   for (const [name, sub] of [
