@@ -3,12 +3,13 @@
  * carry on as the new account or go back to the one it was showing.
  */
 import { useNavigate } from 'react-router';
+import { Dialog } from '../ui/Dialog';
 import { readDirectory } from './accountDirectory';
-import { Modal } from './Modal';
 import { firstName, nameWithEmail } from './names';
 import type { SessionRuntime } from './runtime';
 import type { AccountChange } from './sessionLoad';
 import { recordExpectedSwitch, writeTabAccount } from './tabRecords';
+import './session.css';
 
 export function AccountChangedDialog({ change, runtime, close }: { change: AccountChange; runtime: SessionRuntime; close(): void }) {
   const navigate = useNavigate();
@@ -34,20 +35,26 @@ export function AccountChangedDialog({ change, runtime, close }: { change: Accou
   };
 
   return (
-    <Modal title="You are signed in as someone else now">
-      <p>
-        This tab was using {nameWithEmail(previous.name, previous.email)}, but its sign-in is now {nameWithEmail(current.name, current.email)}. Another
-        Moxlin tab or window changed it.
-      </p>
-      <div className="actions">
-        <button type="button" onClick={carryOn}>
+    <Dialog
+      open
+      required
+      title="You are signed in as someone else now"
+      description={
+        <>
+          This tab was using {nameWithEmail(previous.name, previous.email)}, but its sign-in is now {nameWithEmail(current.name, current.email)}. Another
+          Moxlin tab or window changed it.
+        </>
+      }
+    >
+      <div className="session-choices">
+        <button type="button" className="primary btn-large" onClick={carryOn}>
           Carry on as {firstName(current.name, current.email)}
         </button>
-        <button type="button" onClick={() => void useOld()}>
+        <button type="button" className="btn-large" onClick={() => void useOld()}>
           Use {firstName(previous.name, previous.email)}
         </button>
       </div>
-      <p className="note">To use more than one account, add them from your account menu: each tab then shows the account you chose.</p>
-    </Modal>
+      <p className="session-note">To use more than one account, add them from your account menu: each tab then shows the account you chose.</p>
+    </Dialog>
   );
 }

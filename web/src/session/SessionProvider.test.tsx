@@ -59,7 +59,11 @@ async function signedInPage(me: MeRecord = ADA_ME) {
 }
 
 const button = (label: string) => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === label);
+const menuItem = (label: string) => [...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent?.trim() === label);
 const click = (element: Element | undefined) => act(async () => void (element as HTMLElement).click());
+// The menu opens on a pointer press or a key, as a user opens it; by key, focus lands on its first item.
+const openAccountMenu = () =>
+  act(async () => void document.querySelector('.account-menu-trigger')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
 const dialogText = () => document.querySelector('[role="dialog"]')?.textContent ?? null;
 
 describe('welcome question', () => {
@@ -112,11 +116,11 @@ describe('account menu', () => {
   it('with one account offers "Sign out", which signs the tab out and starts afresh on /', async () => {
     vi.stubGlobal('fetch', async () => new Response(null, { status: 204 }));
     const { loadPage } = await signedInPage();
-    await click(document.querySelector('.account-menu-trigger')!);
+    await openAccountMenu();
     const items = [...document.querySelectorAll('[role="menuitem"]')].map((e) => e.textContent);
     expect(items).toEqual(['Add another account', 'Sign out']);
     expect(document.activeElement?.textContent).toBe('Add another account');
-    await click(button('Sign out'));
+    await click(menuItem('Sign out'));
     await settle(() => expect(loadPage).toHaveBeenCalledWith('/'));
     expect(localStorage.getItem('moxlin.session')).toBeNull();
     expect(document.querySelector('.account-menu-trigger')).toBeNull();
@@ -128,7 +132,7 @@ describe('account menu', () => {
     directoryEntry(3, 'Di');
     directoryEntry(4, 'Ed');
     await signedInPage();
-    await click(document.querySelector('.account-menu-trigger')!);
+    await openAccountMenu();
     await settle(() =>
       expect([...document.querySelectorAll('[role="menuitem"]')].map((e) => e.textContent)).toEqual([
         'BSwitch to Bobbob@x.test',
@@ -140,7 +144,7 @@ describe('account menu', () => {
         'Sign out of all accounts',
       ]),
     );
-    await click(button('Add another account'));
+    await click(menuItem('Add another account'));
     await settle(() => expect(document.querySelector('.account-menu-message')?.textContent).toBe(FIVE_ACCOUNTS_MESSAGE));
     expect(window.location.pathname).toBe('/');
   });

@@ -2,7 +2,8 @@
 import { useState, type FormEvent } from 'react';
 import { useLocation } from 'react-router';
 import { saveProductNewsChoice } from '../service/accountCalls';
-import { Modal } from './Modal';
+import { Dialog, DialogActions } from '../ui/Dialog';
+import './session.css';
 import type { MeRecord } from './sessionTypes';
 
 export const isSignInPage = (path: string): boolean => path === '/signin' || path.startsWith('/signin/');
@@ -29,19 +30,23 @@ export function WelcomeModal({ me, setMe }: { me: MeRecord; setMe(me: MeRecord):
   };
 
   return (
-    <Modal title="Welcome to Moxlin">
-      <form onSubmit={(event) => void save(event)}>
-        <label className="checkbox">
+    <Dialog open required title="Welcome to Moxlin">
+      <form className="session-form" onSubmit={(event) => void save(event)}>
+        <label className="checkbox-row">
           <input type="checkbox" checked={news} onChange={(event) => setNews(event.target.checked)} />
           Receive product news and updates
         </label>
-        {failed && <p role="alert">We could not save your choice. Please try again.</p>}
-        <div className="actions">
-          <button type="submit" disabled={saving}>
+        {failed && (
+          <p role="alert" className="form-error">
+            We could not save your choice. Please try again.
+          </p>
+        )}
+        <DialogActions>
+          <button type="submit" className="primary" disabled={saving}>
             Continue
           </button>
-        </div>
+        </DialogActions>
       </form>
-    </Modal>
+    </Dialog>
   );
 }

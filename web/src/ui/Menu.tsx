@@ -15,14 +15,16 @@ export interface MenuProps {
   side?: 'top' | 'right' | 'bottom' | 'left';
   open?: boolean;
   onOpenChange?(open: boolean): void;
+  /** Extra class of the menu's box, for a menu with its own layout. */
+  className?: string;
 }
 
-export function Menu({ trigger, label, children, align = 'start', side = 'bottom', open, onOpenChange }: MenuProps) {
+export function Menu({ trigger, label, children, align = 'start', side = 'bottom', open, onOpenChange, className }: MenuProps) {
   return (
     <RadixMenu.Root open={open} onOpenChange={onOpenChange}>
       <RadixMenu.Trigger asChild>{trigger}</RadixMenu.Trigger>
       <RadixMenu.Portal>
-        <RadixMenu.Content className="ui-menu" aria-label={label} align={align} side={side} sideOffset={6} collisionPadding={8}>
+        <RadixMenu.Content className={className ? `ui-menu ${className}` : 'ui-menu'} aria-label={label} align={align} side={side} sideOffset={6} collisionPadding={8}>
           {children}
         </RadixMenu.Content>
       </RadixMenu.Portal>
@@ -43,6 +45,6 @@ export function MenuSeparator() {
 }
 
 /** A non-interactive block at the top of a menu (who is signed in, say). */
-export function MenuLabel({ children }: { children: ReactNode }) {
-  return <RadixMenu.Label className="ui-menu-label">{children}</RadixMenu.Label>;
+export function MenuLabel({ children, className }: { children: ReactNode; className?: string }) {
+  return <RadixMenu.Label className={className ? `ui-menu-label ${className}` : 'ui-menu-label'}>{children}</RadixMenu.Label>;
 }
