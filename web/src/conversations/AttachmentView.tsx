@@ -1,4 +1,5 @@
 /** One attachment of a message, shown by its kind. Files without an address show as a card. */
+import { Download, FileText } from 'lucide-react';
 import type { Attachment } from '../stores';
 import { formatFileSize } from '../service/attachments/attachmentRules';
 
@@ -18,8 +19,14 @@ function FileCard({ attachment, note }: { attachment: Attachment; note?: string 
   const details = [note, size].filter(Boolean).join(' · ');
   const body = (
     <>
-      <span className="file-name">{attachment.name || 'File'}</span>
-      {details && <span className="file-details">{details}</span>}
+      <span className="file-icon" aria-hidden="true">
+        <FileText size={18} />
+      </span>
+      <span className="file-text">
+        <span className="file-name">{attachment.name || 'File'}</span>
+        {details && <span className="file-details">{details}</span>}
+      </span>
+      {attachment.url && <Download size={16} aria-hidden="true" className="file-download" />}
     </>
   );
   return attachment.url ? (

@@ -1,8 +1,9 @@
 /** The chat list: team chat, groups and direct messages, with unread counts and who is online. */
 import type { ReactNode } from 'react';
 import { NavLink } from 'react-router';
-import { directPeer, lastLine, sectionsOf, type ChatSummary } from './chatRecords';
 import { Avatar } from '../ui/Avatar';
+import { directPeer, lastLine, sectionsOf, type ChatSummary } from './chatRecords';
+import { chatTimeLabel } from './messageLayout';
 
 interface ChatListProps {
   me: string;
@@ -23,19 +24,29 @@ function ChatRow({ chat, me, href, online, open }: { chat: ChatSummary; me: stri
   const unread = open ? 0 : chat.unread_count;
   const peerOnline = peer ? online.has(peer.id) : false;
   const label = [chat.name, peerOnline ? 'online' : '', unread > 0 ? `${unread} unread` : ''].filter(Boolean).join(', ');
+  const lastAt = chat.last_message?.created_at ?? null;
   return (
     <li>
       <NavLink to={href} className={unread > 0 ? 'chat-row unread' : 'chat-row'} aria-label={label} data-chat-id={chat.id}>
-        <Avatar name={peer?.name ?? chat.name} url={peer?.avatar_url ?? null} online={peer ? peerOnline : undefined} />
+        <Avatar name={peer?.name ?? chat.name} url={peer?.avatar_url ?? null} online={peer ? peerOnline : undefined} size="lg" square={chat.kind !== 'direct'} />
         <span className="chat-row-text">
-          <span className="chat-row-name">{chat.name}</span>
-          <span className="chat-row-last">{lastLine(chat, me)}</span>
-        </span>
-        {unread > 0 && (
-          <span className="unread-count" aria-hidden="true">
-            {unread > 99 ? '99+' : unread}
+          <span className="chat-row-line">
+            <span className="chat-row-name">{chat.name}</span>
+            {lastAt && (
+              <time className="chat-row-time" dateTime={lastAt}>
+                {chatTimeLabel(lastAt, Date.now())}
+              </time>
+            )}
           </span>
-        )}
+          <span className="chat-row-line">
+            <span className="chat-row-last">{lastLine(chat, me)}</span>
+            {unread > 0 && (
+              <span className="unread-count badge" aria-hidden="true">
+                {unread > 99 ? '99+' : unread}
+              </span>
+            )}
+          </span>
+        </span>
       </NavLink>
     </li>
   );

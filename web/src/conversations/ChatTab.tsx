@@ -2,12 +2,14 @@
  * The workspace's chat tab: the chat list beside the open conversation (or a prompt to pick
  * one). Alt+Up and Alt+Down move to the previous and next chat from anywhere in the tab.
  */
+import { MessagesSquare } from 'lucide-react';
 import { useCallback, useMemo, type KeyboardEvent } from 'react';
 import { Outlet, useLocation, useNavigate, useOutletContext, useParams } from 'react-router';
 import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
 import { shortIdOfRef } from '../boot/workspaces/workspaceRef';
 import { useSession } from '../session/SessionProvider';
 import type { MeRecord } from '../session/sessionTypes';
+import { EmptyState } from '../ui/EmptyState';
 import { ChatList } from './ChatList';
 import { NewMessageButton } from './NewMessageDialog';
 import { sectionsOf, type ChatSummary } from './chatRecords';
@@ -36,8 +38,9 @@ export function useChatTab(): ChatTabContext {
 function SignedOutChat() {
   return (
     <section className="not-built" data-page="chat">
-      <h1>Chat</h1>
-      <p>Sign in to see this workspace's chats.</p>
+      <EmptyState icon={<MessagesSquare size={22} />} title="Chat" level={1}>
+        <p>Sign in to see this workspace's chats.</p>
+      </EmptyState>
     </section>
   );
 }
@@ -109,8 +112,12 @@ function SignedInChatTab({ me }: { me: MeRecord }) {
 export function NoConversation() {
   return (
     <div className="chat-empty">
-      <p>Pick a chat to read and write messages.</p>
-      <p className="chat-hint">Alt+↑ and Alt+↓ move between chats.</p>
+      <EmptyState icon={<MessagesSquare size={22} />} title="No chat open">
+        <p>Pick a chat to read and write messages.</p>
+        <p className="chat-hint">
+          <kbd>Alt+↑</kbd> and <kbd>Alt+↓</kbd> move between chats.
+        </p>
+      </EmptyState>
     </div>
   );
 }

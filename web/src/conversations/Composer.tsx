@@ -3,6 +3,7 @@
  * target. Files (picked, pasted or dropped) upload at once; the message carries them when sent.
  * The draft is cleared as the message goes into the list, and put back if it could not be kept.
  */
+import { Paperclip, SendHorizontal, X } from 'lucide-react';
 import { useRef, useState, type ChangeEvent, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
 import { formatFileSize } from '../service/attachments/attachmentRules';
 import { useAttachmentQueue } from '../service/attachments/useAttachmentQueue';
@@ -108,55 +109,57 @@ export function Composer({ cid, replyTo, onCancelReply, onTyping, send, restoreR
           </button>
         </div>
       )}
-      {files.items.length > 0 && (
-        <ul className="composer-files" aria-label="Attached files">
-          {files.items.map((item) => (
-            <li key={item.key} className={`composer-file ${item.state}`}>
-              {item.preview && <img src={item.preview} alt="" />}
-              <span className="file-name">{item.file.name}</span>
-              <span className="file-details">
-                {item.state === 'done'
-                  ? formatFileSize(item.file.size)
-                  : item.state === 'error'
-                    ? item.error
-                    : `${Math.round((100 * item.sent) / Math.max(1, item.file.size))}%`}
-              </span>
-              {item.state === 'error' && (
-                <button type="button" className="link-button" onClick={() => files.retry(item.key)}>
-                  Retry
-                </button>
-              )}
-              <button type="button" className="link-button" aria-label={`Remove ${item.file.name}`} onClick={() => files.remove(item.key)}>
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
       {notice && (
         <p className="composer-notice" role="status">
           {notice}
         </p>
       )}
-      <div className="composer-row">
-        <button type="button" className="attach-button" aria-label="Attach files" onClick={() => picker.current?.click()}>
-          +
-        </button>
-        <input ref={picker} type="file" multiple hidden onChange={(event) => { addFiles(event.target.files); event.target.value = ''; }} />
-        <textarea
-          ref={field}
-          aria-label="Message"
-          placeholder="Write a message"
-          value={text}
-          rows={rows}
-          onChange={onChange}
-          onKeyDown={onKeyDown}
-          onPaste={onPaste}
-          autoFocus
-        />
-        <button type="submit" className="send-button">
-          Send
-        </button>
+      <div className="composer-box">
+        {files.items.length > 0 && (
+          <ul className="composer-files" aria-label="Attached files">
+            {files.items.map((item) => (
+              <li key={item.key} className={`composer-file ${item.state}`}>
+                {item.preview && <img src={item.preview} alt="" />}
+                <span className="file-name">{item.file.name}</span>
+                <span className="file-details">
+                  {item.state === 'done'
+                    ? formatFileSize(item.file.size)
+                    : item.state === 'error'
+                      ? item.error
+                      : `${Math.round((100 * item.sent) / Math.max(1, item.file.size))}%`}
+                </span>
+                {item.state === 'error' && (
+                  <button type="button" className="link-button" onClick={() => files.retry(item.key)}>
+                    Retry
+                  </button>
+                )}
+                <button type="button" className="ghost btn-icon composer-file-remove" aria-label={`Remove ${item.file.name}`} onClick={() => files.remove(item.key)}>
+                  <X size={14} aria-hidden="true" />
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        <div className="composer-row">
+          <button type="button" className="ghost btn-icon attach-button" aria-label="Attach files" onClick={() => picker.current?.click()}>
+            <Paperclip size={18} aria-hidden="true" />
+          </button>
+          <input ref={picker} type="file" multiple hidden onChange={(event) => { addFiles(event.target.files); event.target.value = ''; }} />
+          <textarea
+            ref={field}
+            aria-label="Message"
+            placeholder="Write a message"
+            value={text}
+            rows={rows}
+            onChange={onChange}
+            onKeyDown={onKeyDown}
+            onPaste={onPaste}
+            autoFocus
+          />
+          <button type="submit" className="primary btn-icon send-button" aria-label="Send">
+            <SendHorizontal size={16} aria-hidden="true" />
+          </button>
+        </div>
       </div>
     </form>
   );

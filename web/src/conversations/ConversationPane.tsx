@@ -1,7 +1,9 @@
 /** The open conversation: its header, the message list and the composer. */
+import { LogOut } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useParams } from 'react-router';
 import type { Message } from '../stores';
+import { EmptyState } from '../ui/EmptyState';
 import { Composer } from './Composer';
 import { MembersPanel } from './MembersPanel';
 import { MessageList } from './MessageList';
@@ -28,7 +30,7 @@ function OpenConversation({ cid }: { cid: string }) {
   if (state.left) {
     return (
       <div className="chat-empty" role="status">
-        <p>You left this chat.</p>
+        <EmptyState icon={<LogOut size={22} />} title="You left this chat." />
       </div>
     );
   }

@@ -1,13 +1,10 @@
 /** One message: author and time where a run begins, the quoted reply, text, files and state. */
+import { Reply } from 'lucide-react';
 import { memo } from 'react';
 import { UNSENT_TEXTS, type Message } from '../stores';
-import { AttachmentView } from './AttachmentView';
 import { Avatar } from '../ui/Avatar';
-
-export const timeLabel = (iso: string): string => {
-  const t = Date.parse(iso);
-  return Number.isFinite(t) ? new Date(t).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }) : '';
-};
+import { AttachmentView } from './AttachmentView';
+import { timeLabel } from './messageLayout';
 
 interface MessageItemProps {
   message: Message;
@@ -53,7 +50,15 @@ function MessageItemView({ message, startsRun, own, readers, onReply, onRetry, o
     .join(' ');
   return (
     <li className={classes} data-message-id={message.id} data-seq={message.status ? undefined : message.seq}>
-      <div className="message-gutter">{startsRun && <Avatar name={name} url={message.author_avatar ?? null} />}</div>
+      <div className="message-gutter">
+        {startsRun ? (
+          <Avatar name={name} url={message.author_avatar ?? null} size="lg" />
+        ) : (
+          <time className="message-side-time" dateTime={message.created_at} aria-hidden="true">
+            {timeLabel(message.created_at)}
+          </time>
+        )}
+      </div>
       <div className="message-main">
         {startsRun && (
           <div className="message-head">
@@ -82,7 +87,8 @@ function MessageItemView({ message, startsRun, own, readers, onReply, onRetry, o
       {!message.status && !deleted && (
         // Room for the other message actions (reactions, edit, pin, forward) beside Reply.
         <div className="message-actions">
-          <button type="button" aria-label={`Reply to ${name}`} onClick={() => onReply(message)}>
+          <button type="button" className="ghost btn-small" aria-label={`Reply to ${name}`} onClick={() => onReply(message)}>
+            <Reply size={15} aria-hidden="true" />
             Reply
           </button>
         </div>

@@ -3,8 +3,10 @@
  * is there, keeps its place when older history is added above, and shows agents' replies being
  * written and who is typing below the last message.
  */
+import { MessageSquareDashed } from 'lucide-react';
 import { useLayoutEffect, useMemo, useRef } from 'react';
 import type { ConversationViewState, Message } from '../stores';
+import { EmptyState } from '../ui/EmptyState';
 import type { StreamMap } from './agentStreams';
 import { MessageItem } from './MessageItem';
 import { messageRows } from './messageLayout';
@@ -69,13 +71,13 @@ export function MessageList({ me, state, streams, typists, names, onReply, onRet
           {olderError && <span className="error-text">{olderError}</span>}
         </div>
       )}
-      {status === 'loading' && messages.length === 0 && <p className="chat-list-note">Loading messages…</p>}
+      {status === 'loading' && messages.length === 0 && <p className="message-list-note">Loading messages…</p>}
       {error && (
         <p className="conversation-error" role="alert">
           {error}
         </p>
       )}
-      {status === 'ready' && messages.length === 0 && <p className="chat-list-note">No messages yet. Say hello.</p>}
+      {status === 'ready' && messages.length === 0 && <EmptyState icon={<MessageSquareDashed size={22} />} title="No messages yet. Say hello." />}
       <ol className="messages" aria-live="polite" aria-relevant="additions">
         {rows.map((row) =>
           row.kind === 'day' ? (

@@ -6,7 +6,7 @@ import type { AttachmentItem } from '../service/attachments/attachmentQueue';
 import { applyStreamEvent, withoutAuthor, type StreamMap } from './agentStreams';
 import { chatsOf, directPeer, lastLine, sectionsOf } from './chatRecords';
 import { checkSend, REMOVE_FAILED_UPLOADS, WAIT_FOR_UPLOADS } from './composerRules';
-import { messageRows, RUN_GAP_MS } from './messageLayout';
+import { chatTimeLabel, messageRows, RUN_GAP_MS, timeLabel } from './messageLayout';
 import { readersAt } from './readers';
 import { POSTED_GRACE_MS, TYPING_SHOWN_MS, TypingTracker, typingLine } from './typing';
 import { listReloadsOn } from './useChatList';
@@ -95,6 +95,17 @@ describe('message rows', () => {
       'day:Today',
       '6*',
     ]);
+  });
+
+  it("labels a chat's last message by how long ago it was, agreeing with the message's own time today", () => {
+    const now = new Date(2024, 2, 14, 15, 0).getTime();
+    const at = (days: number, hour = 9) => new Date(2024, 2, 14 - days, hour, 5).toISOString();
+    expect(chatTimeLabel(at(0), now)).toBe(timeLabel(at(0)));
+    expect(chatTimeLabel(at(1, 23), now)).toBe('Yesterday');
+    expect(chatTimeLabel(at(3), now)).toBe(new Date(at(3)).toLocaleDateString(undefined, { weekday: 'short' }));
+    expect(chatTimeLabel(at(30), now)).toContain('13');
+    expect(chatTimeLabel(new Date(2022, 5, 1).toISOString(), now)).toContain('2022');
+    expect(chatTimeLabel('not a time', now)).toBe('');
   });
 
   it('places each other member under the last message they read, never past a pending one', () => {

@@ -32,6 +32,27 @@ export function dayLabel(time: number, now: number): string {
   return new Date(time).toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long', ...(sameYear ? {} : { year: 'numeric' }) });
 }
 
+/** A message's clock time, as the message list shows it. */
+export const timeLabel = (iso: string): string => {
+  const t = Date.parse(iso);
+  return Number.isFinite(t) ? new Date(t).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }) : '';
+};
+
+const RECENT_DAYS_MS = 6 * 86_400_000;
+
+/** The time beside a chat in the list: the clock time today, "Yesterday", the weekday this past week, else the date. */
+export function chatTimeLabel(iso: string, now: number): string {
+  const time = Date.parse(iso);
+  if (!Number.isFinite(time)) return '';
+  if (dayKey(time) === dayKey(now)) return timeLabel(iso);
+  const day = dayLabel(time, now);
+  if (day === 'Yesterday') return day;
+  const date = new Date(time);
+  if (now - time < RECENT_DAYS_MS) return date.toLocaleDateString(undefined, { weekday: 'short' });
+  const sameYear = date.getFullYear() === new Date(now).getFullYear();
+  return date.toLocaleDateString(undefined, { day: 'numeric', month: 'short', ...(sameYear ? {} : { year: 'numeric' }) });
+}
+
 /** The rows of a list already in seq order. */
 export function messageRows(messages: readonly Message[], now: number): MessageRow[] {
   const rows: MessageRow[] = [];
