@@ -11,14 +11,15 @@ export function TooltipProvider({ children }: { children: ReactNode }) {
   );
 }
 
-export function Tooltip({ label, shortcut, side = 'bottom', children }: { label: string; shortcut?: string; side?: 'top' | 'right' | 'bottom' | 'left'; children: ReactNode }) {
+/** `shortcut`: one key text (drawn as a key cap), or key caps drawn by the caller. */
+export function Tooltip({ label, shortcut, side = 'bottom', children }: { label: string; shortcut?: ReactNode; side?: 'top' | 'right' | 'bottom' | 'left'; children: ReactNode }) {
   return (
     <RadixTooltip.Root>
       <RadixTooltip.Trigger asChild>{children}</RadixTooltip.Trigger>
       <RadixTooltip.Portal>
         <RadixTooltip.Content className="ui-tooltip" side={side} sideOffset={6} collisionPadding={8}>
           {label}
-          {shortcut && <kbd>{shortcut}</kbd>}
+          {typeof shortcut === 'string' ? shortcut && <kbd>{shortcut}</kbd> : shortcut}
         </RadixTooltip.Content>
       </RadixTooltip.Portal>
     </RadixTooltip.Root>

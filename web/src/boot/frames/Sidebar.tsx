@@ -12,7 +12,10 @@ import { sectionHref, sectionOfPath, WORKSPACE_SECTIONS } from '../workspaces/se
 import { refNamesWorkspace, workspaceRef } from '../workspaces/workspaceRef';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
-import { KeyboardNavigation } from '../navigation/KeyboardNavigation';
+import { Tooltip } from '../../ui/Tooltip';
+import { KeyCaps } from '../navigation/KeyCaps';
+import { KeyboardNavigation, usePlatform } from '../navigation/KeyboardNavigation';
+import { sectionWays } from '../navigation/shortcutList';
 import { SECTION_ICONS } from './sectionIcons';
 import './sidebar.css';
 
@@ -69,6 +72,7 @@ function WorkspaceSwitcher({ current }: { current: WorkspaceSummary | null }) {
 function WorkspaceSections({ ref, workspace }: { ref: string; workspace: WorkspaceSummary | null }) {
   const { pathname, search } = useLocation();
   const active = sectionOfPath(pathname);
+  const platform = usePlatform();
   return (
     <nav className="sidebar-nav" aria-label="Workspace">
       <ul>
@@ -77,16 +81,18 @@ function WorkspaceSections({ ref, workspace }: { ref: string; workspace: Workspa
           const unread = section.id === 'chat' ? unreadOf(workspace) : 0;
           return (
             <li key={section.id}>
-              <Link
-                to={sectionHref(ref, section, search)}
-                className={active === section.id ? 'sidebar-link active' : 'sidebar-link'}
-                aria-current={active === section.id ? 'page' : undefined}
-                data-section={section.id}
-              >
-                <Icon size={18} aria-hidden="true" />
-                <span className="sidebar-label">{section.label}</span>
-                <UnreadBadge count={unread} label={`${unread} unread`} />
-              </Link>
+              <Tooltip label={section.label} shortcut={<KeyCaps ways={sectionWays(section, platform)} />} side="right">
+                <Link
+                  to={sectionHref(ref, section, search)}
+                  className={active === section.id ? 'sidebar-link active' : 'sidebar-link'}
+                  aria-current={active === section.id ? 'page' : undefined}
+                  data-section={section.id}
+                >
+                  <Icon size={18} aria-hidden="true" />
+                  <span className="sidebar-label">{section.label}</span>
+                  <UnreadBadge count={unread} label={`${unread} unread`} />
+                </Link>
+              </Tooltip>
             </li>
           );
         })}

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-// The quick switcher in the application frame: Ctrl+K opens it over the open workspace with
-// unread chats first, typing narrows it, Enter opens the pick inside the same Space, and the
-// sidebar's button and Escape open and close it.
+// The keyboard in the application frame. The quick switcher: Ctrl+K opens it over the open
+// workspace with unread chats first, typing narrows it, Enter opens the pick inside the same
+// Space, the sidebar's button and Escape open and close it. G then a letter opens a section
+// (not while typing), and "?" lists the shortcuts.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeApp, currentAddress, openApp, stubService } from '../../testing/appHarness';
@@ -86,5 +87,34 @@ describe('quick switcher', () => {
     // Opened again, it starts afresh.
     await key({ key: 'k', ctrlKey: true }, document.body);
     await settle(() => expect(input()?.value).toBe(''));
+  });
+});
+
+describe('section keys and the shortcut list', () => {
+  it('opens a section with G then its letter, keeping the Space, but not while typing in a field', async () => {
+    await openWorkspace();
+    const field = document.createElement('input');
+    document.body.append(field);
+    field.focus();
+    await key({ key: 'g' }, field);
+    await key({ key: 'c' }, field);
+    expect(currentAddress()).toBe('/p/1a2b3c4d-northwind/home?scope=s1');
+    field.remove();
+
+    await key({ key: 'g' }, document.body);
+    await key({ key: 'c' }, document.body);
+    await settle(() => expect(currentAddress()).toBe('/p/1a2b3c4d-northwind/chat?scope=s1'));
+  });
+
+  it('lists the shortcuts on "?", the sections with their letters among them', async () => {
+    await openWorkspace();
+    await key({ key: '?', shiftKey: true }, document.body);
+    const dialog = () => document.querySelector('[role="dialog"]');
+    await settle(() => expect(dialog()?.textContent).toContain('Keyboard shortcuts'));
+    const row = [...dialog()!.querySelectorAll('.shortcut-row')].find((r) => r.querySelector('dt')?.textContent === 'Go to Boards');
+    expect([...row!.querySelectorAll('kbd')].map((k) => k.textContent)).toEqual(['G', 'B']);
+    expect(dialog()!.textContent).toContain('Next chat');
+    // A browser keeps Ctrl+digits and its own zoom keys.
+    expect(dialog()!.textContent).not.toContain('View size');
   });
 });
