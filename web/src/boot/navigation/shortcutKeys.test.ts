@@ -36,7 +36,7 @@ describe('shortcut reader', () => {
     ['Cmd+K means nothing elsewhere', ['meta+k'], {}, [null]],
     ['Ctrl+Shift+K and Ctrl+Alt+K are someone else\'s', ['ctrl+shift+k', 'ctrl+alt+k'], {}, [null, null]],
     ['a press already handled is left alone', ['handled+ctrl+k'], {}, [null]],
-    ['? and Ctrl+/ show the shortcuts', ['shift+?', 'ctrl+/'], {}, ['shortcuts', 'shortcuts']],
+    ['? and Ctrl+/ show the shortcuts, also where "/" needs Shift', ['shift+?', 'ctrl+/', 'ctrl+shift+/'], {}, ['shortcuts', 'shortcuts', 'shortcuts']],
     ['? in a text field is typing', ['shift+?'], { inTextField: true }, [null]],
     ['G then a letter opens its section', ['g', 'c', 'g', 'b', 'g', 'a'], {}, [null, 'section:chat', null, 'section:boards', null, 'section:agents']],
     ['the letter may come with Caps Lock', ['G', 'T'], {}, [null, 'section:tasks']],

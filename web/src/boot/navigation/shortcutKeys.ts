@@ -77,10 +77,11 @@ export class ShortcutReader {
   }
 
   #chord(press: KeyPress, context: PressContext): ShortcutCommand | null {
-    if (press.shiftKey) return null;
     const key = press.key.toLowerCase();
-    if (key === 'k') return { kind: 'switcher' };
+    // Some keyboards need Shift to type "/", so Shift does not matter there.
     if (key === '/') return { kind: 'shortcuts' };
+    if (press.shiftKey) return null;
+    if (key === 'k') return { kind: 'switcher' };
     const index = /^[1-9]$/.test(key) ? Number(key) - 1 : -1;
     const section = this.sections[index];
     if (context.desktop && context.inWorkspace && section) return { kind: 'section', section };
