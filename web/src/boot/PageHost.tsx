@@ -2,6 +2,7 @@
  * Everything below the router: the public shared-link page on its own, or the providers, the
  * global overlays, the window's frame with the routes, and the banners.
  */
+import { Sparkles } from 'lucide-react';
 import { useEffect, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { ContextMenu } from '../bridge/contextMenu/ContextMenu';
@@ -16,6 +17,7 @@ import { clearAccountData as clearStoredMessages } from '../stores';
 import { BackgroundSync } from '../stores/sync/BackgroundSync';
 import { SessionProvider, useSignedInUserId } from '../session/SessionProvider';
 import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
+import { Banner } from '../ui/Banner';
 import { FlashProvider } from './flash/FlashProvider';
 import { WindowFrame } from './frames/WindowFrame';
 import { useInterfaceSize } from './interfaceSize';
@@ -60,12 +62,17 @@ function InterfaceSize() {
 function NewVersionBanner() {
   if (!useNewVersionAvailable(true)) return null;
   return (
-    <div className="new-version-banner" role="status">
-      <span>A new version of Moxlin is ready</span>
-      <button type="button" onClick={() => window.location.reload()}>
-        Reload
-      </button>
-    </div>
+    <Banner
+      className="new-version-banner"
+      icon={<Sparkles size={16} />}
+      actions={
+        <button type="button" className="primary" onClick={() => window.location.reload()}>
+          Reload
+        </button>
+      }
+    >
+      A new version of Moxlin is ready
+    </Banner>
   );
 }
 

@@ -3,6 +3,7 @@
  * the next load in session storage (`moxlin.flash`); it is shown once and removed.
  */
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Toast } from '../../ui/Toast';
 
 export const FLASH_DURATION_MS = 4000;
 const FLASH_KEY = 'moxlin.flash';
@@ -55,9 +56,7 @@ export function FlashProvider({ children }: { children: ReactNode }) {
   return (
     <FlashContext.Provider value={value}>
       {children}
-      <div className="flash-toast" role="status" aria-live="polite" hidden={text === null}>
-        {text}
-      </div>
+      <Toast text={text} className="flash-toast" />
     </FlashContext.Provider>
   );
 }

@@ -9,6 +9,7 @@ import { useSession } from '../../session/SessionProvider';
 import { Avatar } from '../../ui/Avatar';
 import { Menu, MenuItem, MenuSeparator } from '../../ui/Menu';
 import { sectionHref, sectionOfPath, WORKSPACE_SECTIONS } from '../workspaces/sections';
+import { UnreadBadge, unreadOf } from '../workspaces/UnreadBadge';
 import { refNamesWorkspace, workspaceRef } from '../workspaces/workspaceRef';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { useWorkspaces } from '../workspaces/WorkspacesProvider';
@@ -18,17 +19,6 @@ import { KeyboardNavigation, usePlatform } from '../navigation/KeyboardNavigatio
 import { sectionWays } from '../navigation/shortcutList';
 import { SECTION_ICONS } from './sectionIcons';
 import './sidebar.css';
-
-const unreadOf = (w: WorkspaceSummary | null | undefined): number => (w && Number.isFinite(w.unread_count) && w.unread_count! > 0 ? w.unread_count! : 0);
-
-function UnreadBadge({ count, label }: { count: number; label?: string }) {
-  if (count <= 0) return null;
-  return (
-    <span className="badge" aria-label={label ?? `${count} unread`}>
-      {count > 99 ? '99+' : count}
-    </span>
-  );
-}
 
 /** The workspace whose pages are open, found by the reference in the address. */
 export function useCurrentWorkspace(): { ref: string; workspace: WorkspaceSummary | null } | null {

@@ -2,9 +2,11 @@
  * The user's workspaces. Once they are known it may move on by itself: to the workspace last
  * opened, to the only one there is, or to creating the first one.
  */
+import { ArchiveRestore } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { listDeletedWorkspaces, restoreWorkspace } from '../../service/workspaces';
+import { Avatar } from '../../ui/Avatar';
 import { useFlash } from '../flash/FlashProvider';
 import { LAST_PROJECT_KEY } from '../workspaces/WorkspaceLayout';
 import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
@@ -75,16 +77,21 @@ export function WorkspaceList() {
       <h1>Your workspaces</h1>
       <WorkspaceLinks projects={projects} />
       {deleted && deleted.length > 0 && (
-        <ul className="deleted-workspaces">
-          {deleted.map((p) => (
-            <li key={p.id}>
-              <span>{p.name}</span>
-              <button type="button" onClick={() => void restore(p)}>
-                Restore
-              </button>
-            </li>
-          ))}
-        </ul>
+        <>
+          <h2 className="workspace-list-heading">Deleted workspaces</h2>
+          <ul className="deleted-workspaces">
+            {deleted.map((p) => (
+              <li key={p.id} className="workspace-card deleted">
+                <Avatar name={p.name} url={null} size="lg" square />
+                <span className="workspace-card-name">{p.name}</span>
+                <button type="button" className="btn-small" onClick={() => void restore(p)}>
+                  <ArchiveRestore size={14} aria-hidden="true" />
+                  Restore
+                </button>
+              </li>
+            ))}
+          </ul>
+        </>
       )}
     </section>
   );

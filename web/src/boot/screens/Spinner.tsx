@@ -1,8 +1,10 @@
 /** The centred loading spinner of pages that wait for the session. */
+import { LoadingSpinner } from '../../ui/Spinner';
+
 export function Spinner() {
   return (
     <div className="centred">
-      <div className="spinner" role="status" aria-label="Loading" />
+      <LoadingSpinner label="Loading" />
     </div>
   );
 }

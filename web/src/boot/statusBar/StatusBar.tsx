@@ -3,6 +3,7 @@
  * connection, the sync state with its "Sync needs attention" and "Retry sync", the queued
  * messages, "Feedback" and the application's version.
  */
+import { CircleDashed, Clock, CloudCheck, CloudOff, RefreshCw, TriangleAlert, type LucideIcon } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { hostAppVersion } from '../../bridge/appVersion';
 import { useRealtime } from '../../realtime/RealtimeProvider';
@@ -12,7 +13,7 @@ import { syncIncidentRecord } from '../../stores/sync/syncFigures';
 import { syncStatus, type SyncStatusRegistry } from '../../stores/sync/syncStatus';
 import { useFlash } from '../flash/FlashProvider';
 import { openFeedback as openFeedbackPanel, type OpenFeedbackRequest } from './openFeedback';
-import { STATUS_TEXTS, connectionText, isOpenIncident, queuedText, syncLine } from './statusTexts';
+import { STATUS_TEXTS, connectionText, isOpenIncident, queuedText, syncLine, type SyncLine } from './statusTexts';
 import { SyncDetailsDialog } from './SyncDetailsDialog';
 import { useQueuedCount } from './useQueuedCount';
 import { browserOnline, useSyncState } from './useSyncState';
@@ -29,6 +30,17 @@ export interface StatusBarViewProps {
   notify(text: string): void;
   online?: () => boolean;
 }
+
+// A still mark for each sync state: the host draws with software GL, where an endless animation
+// in the bar would cost CPU for as long as the window is open.
+const SYNC_ICONS: Record<SyncLine['kind'], LucideIcon> = {
+  attention: TriangleAlert,
+  queued: Clock,
+  syncing: RefreshCw,
+  synced: CloudCheck,
+  preparing: CircleDashed,
+  offline: CloudOff,
+};
 
 function useVersion(version: () => Promise<string | null>): string | null {
   const [value, setValue] = useState<string | null>(null);
@@ -56,6 +68,7 @@ export function StatusBarView(props: StatusBarViewProps) {
   const incident = isOpenIncident(sync.incident) ? sync.incident : null;
   const retrying = !!incident && incident.retrying.length > 0;
   const live = sync.online && connected;
+  const SyncIcon = SYNC_ICONS[line.kind];
 
   const feedback = (request: OpenFeedbackRequest) => {
     if (!props.openFeedback(request)) props.notify(STATUS_TEXTS.feedbackNotBuilt);
@@ -72,15 +85,13 @@ export function StatusBarView(props: StatusBarViewProps) {
         {connectionText(sync.online, connected)}
       </span>
       <span className="status-sync" data-kind={line.kind} title={sync.entries.tasks ? undefined : STATUS_TEXTS.tasksNotBuilt}>
+        <SyncIcon size={13} aria-hidden="true" className="status-icon" />
         {line.kind === 'attention' ? (
           <button type="button" className="status-link" onClick={() => setDetailsOpen(true)}>
             {line.text}
           </button>
         ) : (
-          <>
-            {line.kind === 'syncing' && <span className="status-spinner" aria-hidden="true" />}
-            {line.text}
-          </>
+          line.text
         )}
       </span>
       {incident && queued > 0 && <span className="status-queued">{queuedText(queued)}</span>}

@@ -1,7 +1,9 @@
 /** What a workspace page shows when the workspace itself could not be loaded. */
+import { Ban, SearchX, WifiOff } from 'lucide-react';
 import { Link } from 'react-router';
 import { config } from '../../config';
 import type { ServiceError } from '../../service/serviceError';
+import { EmptyState } from '../../ui/EmptyState';
 
 export interface WorkspaceErrorProps {
   error: ServiceError;
@@ -19,38 +21,43 @@ export function WorkspaceError({ error, email, retry }: WorkspaceErrorProps) {
   if (error.status === 0) {
     return (
       <section className="message-screen" data-workspace-error="unreachable">
-        <h1>We couldn't reach Moxlin</h1>
-        <p>Check your connection and try again.</p>
-        <button type="button" onClick={retry}>
-          Try again
-        </button>
+        <EmptyState
+          icon={<WifiOff size={22} />}
+          title="We couldn't reach Moxlin"
+          level={1}
+          actions={
+            <button type="button" className="primary" onClick={retry}>
+              Try again
+            </button>
+          }
+        >
+          <p>Check your connection and try again.</p>
+        </EmptyState>
       </section>
     );
   }
   if (error.code === 'suspended') {
     return (
       <section className="message-screen" data-workspace-error="suspended">
-        <h1>This workspace is suspended</h1>
-        <p>Nobody can open it until its owner sorts out what caused the suspension.</p>
-        <p>
-          If you think this is a mistake, write to <a href={`mailto:${config.supportEmail}`}>{config.supportEmail}</a>.
-        </p>
-        <BackLink signedIn={signedIn} />
+        <EmptyState icon={<Ban size={22} />} title="This workspace is suspended" level={1} tone="danger" actions={<BackLink signedIn={signedIn} />}>
+          <p>Nobody can open it until its owner sorts out what caused the suspension.</p>
+          <p>
+            If you think this is a mistake, write to <a href={`mailto:${config.supportEmail}`}>{config.supportEmail}</a>.
+          </p>
+        </EmptyState>
       </section>
     );
   }
   return (
     <section className="message-screen" data-workspace-error="not-found">
-      <h1>We couldn't find that workspace</h1>
-      {signedIn ? (
-        <p>It may have been deleted, made private, or the link is wrong. Ask the owner if you're meant to be on it.</p>
-      ) : (
-        <p>It may be private, or the link is wrong. If someone invited you, sign in and open their link again.</p>
-      )}
-      {signedIn && error.status === 404 && (
-        <p>Signed in as {email}. Switch or add the account invited to this workspace to reopen this link.</p>
-      )}
-      <BackLink signedIn={signedIn} />
+      <EmptyState icon={<SearchX size={22} />} title="We couldn't find that workspace" level={1} actions={<BackLink signedIn={signedIn} />}>
+        {signedIn ? (
+          <p>It may have been deleted, made private, or the link is wrong. Ask the owner if you're meant to be on it.</p>
+        ) : (
+          <p>It may be private, or the link is wrong. If someone invited you, sign in and open their link again.</p>
+        )}
+        {signedIn && error.status === 404 && <p>Signed in as {email}. Switch or add the account invited to this workspace to reopen this link.</p>}
+      </EmptyState>
     </section>
   );
 }

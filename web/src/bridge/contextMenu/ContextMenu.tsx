@@ -14,6 +14,8 @@ import {
   type ContextMenuRequest,
 } from './contextActions';
 import { placeMenu } from './placement';
+import '../../ui/menu.css';
+import './contextMenu.css';
 
 function statusBarHeight(): number {
   const value = getComputedStyle(document.documentElement).getPropertyValue('--desktop-status-height');
@@ -122,13 +124,13 @@ export function ContextMenu() {
   return (
     <div
       ref={menuRef}
-      className="context-menu"
+      className="context-menu ui-menu"
       role="menu"
       style={{ left: position?.x ?? request.x, top: position?.y ?? request.y, visibility: position ? 'visible' : 'hidden' }}
       onKeyDown={onKeyDown}
     >
       {request.actions.map((action, index) => (
-        <button key={`${index}-${action.label}`} type="button" role="menuitem" onClick={() => void run(action)}>
+        <button key={`${index}-${action.label}`} type="button" role="menuitem" className="ui-menu-item" onClick={() => void run(action)}>
           {action.label}
         </button>
       ))}

@@ -2,7 +2,9 @@
  * Desktop main window: the update banner. Checks 15 seconds after start, every 6 hours, and
  * when the tray asks (`desktop-check-update`).
  */
+import { Download } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
+import { Banner } from '../../ui/Banner';
 import { reportUpdateFailure, storeManagedUpdates } from '../commands';
 import { HOST_EVENTS, useHostEvent } from '../hostEvents';
 import { CHECK_INTERVAL_MS, FIRST_CHECK_DELAY_MS, UpdateController, type BannerState } from './updateController';
@@ -39,18 +41,25 @@ export function UpdateBanner() {
 
   if (state.kind === 'hidden') return null;
   return (
-    <div className="update-banner" role="status">
-      <span>{state.text}</span>
-      {state.kind === 'available' && (
-        <button type="button" onClick={() => void controller.install()}>
-          Update and restart
-        </button>
-      )}
-      {state.kind !== 'busy' && (
-        <button type="button" onClick={() => controller.dismiss()}>
-          Dismiss
-        </button>
-      )}
-    </div>
+    <Banner
+      className="update-banner"
+      icon={<Download size={16} />}
+      actions={
+        <>
+          {state.kind === 'available' && (
+            <button type="button" className="primary" onClick={() => void controller.install()}>
+              Update and restart
+            </button>
+          )}
+          {state.kind !== 'busy' && (
+            <button type="button" className="ghost" onClick={() => controller.dismiss()}>
+              Dismiss
+            </button>
+          )}
+        </>
+      }
+    >
+      {state.text}
+    </Banner>
   );
 }
