@@ -113,7 +113,7 @@ export function FinishPage() {
           <p role="alert" className="signin-failure">
             {view.message}
           </p>
-          <a className="signin-cancel" href="/signin">
+          <a className="signin-cancel signin-next" href="/signin">
             Sign in
           </a>
         </SignInCard>
