@@ -135,6 +135,32 @@ describe('opening a conversation', () => {
     expect(view.getState()).toMatchObject({ status: 'error', error: UNREACHABLE_MESSAGE });
     expect(shown(view)).toEqual(['m-c-1', 'u1:failed']);
   });
+
+  const recoveries: [string, (view: ConversationView) => Promise<void>][] = [
+    ['the 15-second refresh', async () => void (await vi.advanceTimersByTimeAsync(REFRESH_INTERVAL_MS))],
+    ['the catch-up after connecting', async (view) => view.onRealtimeEvent({ type: 'connected' })],
+  ];
+  it.each(recoveries)('recovers from a failed first page through %s, then writes back and marks delivery', async (_how, recover) => {
+    await store.write(ME, 'c', [message('c', 1)], false);
+    const view = openView();
+    await view.open();
+    expect(view.getState().status).toBe('error');
+
+    service.on('GET /conversations/c/messages?limit=50', page([message('c', 1), message('c', 2)], { has_more: true, reads: [{ user_id: 'u9', last_read_seq: 2 }] }));
+    service.on('POST /conversations/c/delivered', () => undefined);
+    await recover(view);
+    await flush();
+    expect(view.getState()).toMatchObject({ status: 'ready', error: null, hasMore: true, reads: [{ user_id: 'u9', last_read_seq: 2 }] });
+    expect(shown(view)).toEqual(['m-c-1', 'm-c-2']);
+    // Nothing shown yet, so catching up must not page through the history from its start.
+    expect(service.calls.filter((c) => c.path.includes('after_seq=0'))).toEqual([]);
+
+    await vi.advanceTimersByTimeAsync(WRITE_BACK_DELAY_MS);
+    await flush();
+    expect(service.calls.filter((c) => c.path.endsWith('/delivered')).map((c) => c.body)).toEqual([{ seq: 2 }]);
+    await store.upsert(ME, 'c', []);
+    expect((await store.read(ME, 'c'))?.messages.map((m) => m.seq)).toEqual([1, 2]);
+  });
 });
 
 describe('sending through the outbox', () => {

@@ -170,11 +170,14 @@ export class ConversationView {
   }
 
   private takeFirstPage(answer: MessagePageAnswer, unsent: Message[]): void {
+    const recovering = this.state.status !== 'ready';
     const incoming = listOf(answer.messages);
     this.merge(incoming);
     const listed = new Set(incoming.filter(isMessageLike).map((m) => m.id));
     this.merge(outboxToShow(unsent, listed, this.inFlight));
     this.setState({ hasMore: answer.has_more === true, reads: readMarksOf(answer.reads), status: 'ready', error: null });
+    // Whatever was merged while the view was not ready was never written back nor marked delivered.
+    if (recovering) this.scheduleWriteBack();
   }
 
   private firstLoadFailed(error: unknown): void {
@@ -243,15 +246,22 @@ export class ConversationView {
     }
   }
 
-  /** The first page again, then the receipts of the user's own messages. */
+  /**
+   * The first page again, then the receipts of the user's own messages. A view whose first page
+   * failed takes this one as its first page and so becomes ready.
+   */
   async refresh(): Promise<void> {
     const epoch = this.epoch;
     try {
       const answer = await this.firstPage();
       if (!this.live(epoch)) return;
-      this.merge(listOf(answer.messages));
-      const reads = readMarksOf(answer.reads);
-      if (reads.length) this.setState({ reads });
+      if (this.state.status !== 'ready') {
+        this.takeFirstPage(answer, []);
+      } else {
+        this.merge(listOf(answer.messages));
+        const reads = readMarksOf(answer.reads);
+        if (reads.length) this.setState({ reads });
+      }
     } catch (error) {
       if (this.live(epoch) && isGone(error)) return void (await this.discard(CHAT_UNAVAILABLE));
       return; // the next refresh tries again
@@ -259,8 +269,13 @@ export class ConversationView {
     await this.refreshReceipts();
   }
 
-  /** After the realtime channel (re)connects: fetch what came since the highest seq shown. */
+  /**
+   * After the realtime channel (re)connects: fetch what came since the highest seq shown. Without
+   * a first page yet there is nothing to catch up from, so the first page is asked for instead.
+   */
   async onConnected(): Promise<void> {
+    if (this.state.status === 'loading') return; // the first page is on its way
+    if (this.state.status === 'error') return this.refresh();
     const epoch = this.epoch;
     try {
       for (;;) {
