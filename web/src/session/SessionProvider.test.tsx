@@ -117,6 +117,9 @@ describe('account menu', () => {
     vi.stubGlobal('fetch', async () => new Response(null, { status: 204 }));
     const { loadPage } = await signedInPage();
     await openAccountMenu();
+    // Named "Account" for assistive technology (and the end-to-end tests), not by the trigger's text.
+    const menu = document.querySelector('[role="menu"]')!;
+    expect([menu.getAttribute('aria-label'), menu.getAttribute('aria-labelledby')]).toEqual(['Account', null]);
     const items = [...document.querySelectorAll('[role="menuitem"]')].map((e) => e.textContent);
     expect(items).toEqual(['Add another account', 'Sign out']);
     expect(document.activeElement?.textContent).toBe('Add another account');

@@ -24,7 +24,16 @@ export function Menu({ trigger, label, children, align = 'start', side = 'bottom
     <RadixMenu.Root open={open} onOpenChange={onOpenChange}>
       <RadixMenu.Trigger asChild>{trigger}</RadixMenu.Trigger>
       <RadixMenu.Portal>
-        <RadixMenu.Content className={className ? `ui-menu ${className}` : 'ui-menu'} aria-label={label} align={align} side={side} sideOffset={6} collisionPadding={8}>
+        <RadixMenu.Content
+          className={className ? `ui-menu ${className}` : 'ui-menu'}
+          // Named by its label, not by the trigger's whole text (the primitive's default).
+          aria-label={label}
+          aria-labelledby={undefined}
+          align={align}
+          side={side}
+          sideOffset={6}
+          collisionPadding={8}
+        >
           {children}
         </RadixMenu.Content>
       </RadixMenu.Portal>
