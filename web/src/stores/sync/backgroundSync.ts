@@ -11,6 +11,7 @@ import { servicePost } from '../../service/client';
 import { serviceSession } from '../../service/sessionAccess';
 import type { WorkspaceSummary } from '../../boot/workspaces/workspaceTypes';
 import { messageStore, type MessageStore } from '../messages/messageStoreClient';
+import { outbox as pageOutbox, type Outbox } from '../outbox/outboxClient';
 import { pageSyncSignals, startChatSync, type MessagesStoredDetail, type SyncWorkspace } from './chatSync';
 import { browserLocks } from './locks';
 import { startMessageUpsert } from './messageUpsert';
@@ -26,6 +27,7 @@ export interface BackgroundSyncInput {
   /** The realtime provider's subscribe for the tab's account. */
   subscribe(handler: RealtimeHandler): () => void;
   store?: MessageStore;
+  outbox?: Outbox;
   timers?: Timers;
 }
 
@@ -51,13 +53,15 @@ function announceStored(detail: MessagesStoredDetail): void {
 /** Starts background sync for the account in this window; returns the stop. */
 export function startBackgroundSync(input: BackgroundSyncInput): () => void {
   const store = input.store ?? messageStore();
+  const outbox = input.outbox ?? pageOutbox();
   const timers = input.timers ?? browserTimers;
-  const upsert = startMessageUpsert({ account: input.account, store, postDelivered, timers });
+  const upsert = startMessageUpsert({ account: input.account, store, outbox, postDelivered, timers });
   const chats = schedulerRunsHere()
     ? startChatSync({
         account: input.account,
         workspaces: syncWorkspacesOf(input.workspaces),
         store,
+        outbox,
         base: config.apiOrigin,
         token: () => serviceSession().getToken(),
         postDelivered,

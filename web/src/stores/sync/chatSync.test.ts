@@ -9,6 +9,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { json, startApiServer, type ApiCall, type ApiServer } from '../../service/testing/apiServer';
 import { createMessageStore, type MessageStore } from '../messages/messageStoreClient';
 import { createMessageStoreWorker } from '../messages/messageStoreWorker';
+import { createOutbox, type Outbox } from '../outbox/outboxClient';
+import { createOutboxWorker } from '../outbox/outboxWorker';
 import { inProcessWorker } from '../testing/inProcessWorker';
 import { message } from '../testing/messages';
 import { startChatSync, type ChatSync, type MessagesStoredDetail } from './chatSync';
@@ -72,7 +74,7 @@ interface Tab {
   tick(ms?: number): Promise<void>;
 }
 
-function openTab(token = 'token-a', store = pageStore()): Tab {
+function openTab(token = 'token-a', store = pageStore(), outbox = pageOutbox()): Tab {
   const clock = new ManualClock();
   const registry = new SyncStatusRegistry({ events: new EventTarget(), online: () => true, newId: (() => { let n = 0; return () => `incident-${++n}`; })() });
   const stored: MessagesStoredDetail[] = [];
@@ -82,6 +84,7 @@ function openTab(token = 'token-a', store = pageStore()): Tab {
     account: ME,
     workspaces: [WORKSPACE],
     store,
+    outbox,
     base: api.origin,
     token: async () => token,
     postDelivered: async (cid, seq) => void delivered.push([cid, seq]),
@@ -113,6 +116,11 @@ function openTab(token = 'token-a', store = pageStore()): Tab {
   };
 }
 
+function pageOutbox(): Outbox {
+  const logic = createOutboxWorker(factory);
+  return createOutbox(() => inProcessWorker((request) => logic.handle(request)), null);
+}
+
 function pageStore(): MessageStore {
   const logic = createMessageStoreWorker({ indexedDB: factory, fetch: (url, init) => fetch(url, init) });
   return createMessageStore(() => inProcessWorker((request) => logic.handle(request)));
@@ -122,8 +130,10 @@ const conversationCalls = (cid: string, calls: ApiCall[] = api.calls) => calls.f
 const withToken = (token: string) => api.calls.filter((c) => c.headers.authorization === `Bearer ${token}`);
 
 describe('chat sync runs', () => {
-  it('downloads discovered conversations, hands new messages to open views and marks them delivered', async () => {
-    const tab = openTab();
+  it('downloads discovered conversations, hands new messages to open views, marks them delivered and lets the outbox go of the user’s own', async () => {
+    const outbox = pageOutbox();
+    await outbox.save(ME, { ...message('c1', Number.MAX_SAFE_INTEGER, { id: 'm-c1-3', author_id: ME }), status: 'failed' });
+    const tab = openTab('token-a', pageStore(), outbox);
     await tab.sync.idle();
     expect(tab.stored.map((d) => [d.cid, d.messages.map((m) => m.seq)])).toEqual([
       ['c1', [1, 2, 3]],
@@ -138,6 +148,7 @@ describe('chat sync runs', () => {
     await tab.tick(); // the cursor catch-up empties the queue
     expect(tab.registry.entryOf(ME, 'messages')).toMatchObject({ pending: 0, failed: false, lastSynced: tab.clock.now() });
     expect((await pageStore().read(ME, 'c1'))?.messages.map((m) => m.seq)).toEqual([1, 2, 3]);
+    expect(await outbox.count(ME)).toBe(0);
   });
 
   it('opens an incident on failure, recovers it after a retry, and opens a new one for a later failure', async () => {

@@ -8,6 +8,8 @@
 import type { Timers, TimerId } from '../../realtime/timers';
 import type { Message } from '../messageTypes';
 import type { DiscoverWorkspace, MessageStore } from '../messages/messageStoreClient';
+import { forgetDelivered } from '../outbox/deliveredCopies';
+import type { Outbox } from '../outbox/outboxClient';
 import type { SyncStepResult } from '../messages/syncStep';
 import { messageSyncLockName, type LockRunner } from './locks';
 import type { SyncStatusRegistry } from './syncStatus';
@@ -45,6 +47,8 @@ export interface ChatSyncOptions {
   account: string;
   workspaces: SyncWorkspace[];
   store: Pick<MessageStore, 'discover' | 'page' | 'remove'>;
+  /** The user's messages a sync step brings leave it, also with no conversation open. */
+  outbox: Pick<Outbox, 'remove'>;
   /** The API origin the worker calls. */
   base: string;
   token(): Promise<string | null | undefined>;
@@ -117,6 +121,7 @@ export function startChatSync(options: ChatSyncOptions): ChatSync {
     if (result && 'saved' in result && result.saved) {
       failures.delete(cid);
       if (result.deliveredSeq > 0) void options.postDelivered(cid, result.deliveredSeq).catch(() => undefined);
+      forgetDelivered(options.outbox, account, result.messages);
       if (result.messages.length > 0) options.stored({ account, cid, messages: result.messages });
       if (result.more) queue.add(cid);
       return;

@@ -5,6 +5,8 @@ import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createMessageStore, type MessageStore } from '../messages/messageStoreClient';
 import { createMessageStoreWorker } from '../messages/messageStoreWorker';
+import { createOutbox, type Outbox } from '../outbox/outboxClient';
+import { createOutboxWorker } from '../outbox/outboxWorker';
 import { inProcessWorker, type InProcessWorker } from '../testing/inProcessWorker';
 import { message } from '../testing/messages';
 import { startMessageUpsert, UPSERT_DELAY_MS, type MessageUpsert } from './messageUpsert';
@@ -17,6 +19,7 @@ let clock: ManualClock;
 let delivered: [string, number][];
 let upsert: MessageUpsert;
 let store: MessageStore;
+let outbox: Outbox;
 
 function storeOn(w: InProcessWorker): MessageStore {
   return createMessageStore(() => w);
@@ -36,7 +39,9 @@ beforeEach(() => {
   store = storeOn(worker);
   clock = new ManualClock();
   delivered = [];
-  upsert = startMessageUpsert({ account: ME, store, postDelivered: async (cid, seq) => void delivered.push([cid, seq]), timers: clock });
+  const outboxLogic = createOutboxWorker(new IDBFactory());
+  outbox = createOutbox(() => inProcessWorker((r) => outboxLogic.handle(r)), null);
+  upsert = startMessageUpsert({ account: ME, store, outbox, postDelivered: async (cid, seq) => void delivered.push([cid, seq]), timers: clock });
 });
 
 const created = (cid: string, seq: number, extra = {}) => ({ type: 'message.created', message: message(cid, seq, extra) });
@@ -66,6 +71,16 @@ describe('realtime message upsert', () => {
     clock.advance(UPSERT_DELAY_MS);
     await upsert.idle();
     expect(writes()).toHaveLength(3);
+  });
+
+  it('lets the outbox go of the user’s own messages that arrive, with no conversation open', async () => {
+    const pending = (id: string) => ({ ...message('a', Number.MAX_SAFE_INTEGER, { id, author_id: ME }), status: 'failed' as const });
+    await outbox.save(ME, pending('mine'));
+    await outbox.save(ME, pending('still-unsent'));
+    upsert.receive(created('a', 5, { id: 'mine', author_id: ME }));
+    clock.advance(UPSERT_DELAY_MS);
+    await upsert.idle();
+    expect((await outbox.read(ME, 'a')).map((m) => m.id)).toEqual(['still-unsent']);
   });
 
   it('drops what a membership change concerns and removes the stored conversation', async () => {

@@ -8,6 +8,8 @@
 import type { Timers, TimerId } from '../../realtime/timers';
 import { hasRealSeq, isMessageLike, type Message } from '../messageTypes';
 import type { MessageStore } from '../messages/messageStoreClient';
+import { forgetDelivered } from '../outbox/deliveredCopies';
+import type { Outbox } from '../outbox/outboxClient';
 
 export const UPSERT_DELAY_MS = 100;
 
@@ -18,6 +20,8 @@ const CONVERSATION_EVENTS = new Set(['conversation.members', 'conversation.perso
 export interface MessageUpsertOptions {
   account: string;
   store: Pick<MessageStore, 'upsert' | 'remove' | 'clearAccount' | 'clearLists'>;
+  /** The user's messages that arrive leave it, also with no conversation open. */
+  outbox: Pick<Outbox, 'remove'>;
   postDelivered(cid: string, seq: number): Promise<unknown>;
   timers: Timers;
 }
@@ -61,6 +65,7 @@ export function startMessageUpsert(options: MessageUpsertOptions): MessageUpsert
   }
 
   function collect(message: Message): void {
+    forgetDelivered(options.outbox, account, [message]);
     const byId = collected.get(message.conversation_id) ?? new Map<string, Message>();
     byId.set(message.id, message);
     collected.set(message.conversation_id, byId);

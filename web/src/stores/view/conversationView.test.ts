@@ -203,6 +203,32 @@ describe('sending through the outbox', () => {
     expect(await outbox.count(ME)).toBe(0);
   });
 
+  it('lets the outbox go of a message whose send answer arrives after the conversation was closed', async () => {
+    service.on('GET /conversations/c/messages?limit=50', page([]));
+    let answer: (() => void) | null = null;
+    service.on('POST /conversations/c/messages', (body) =>
+      new Promise((resolve) => (answer = () => resolve({ message: message('c', 7, { id: (body as { id: string }).id, author_id: ME }) }))));
+    const view = openView('c', ['late']);
+    await view.open();
+    const sending = view.send({ body: 'hello' });
+    await flush();
+    view.close();
+    answer!();
+    await sending;
+    await flush();
+    expect(await outbox.count(ME)).toBe(0);
+  });
+
+  it('shows the stored service copy of an unsent message, never "Not sent.", and lets the outbox go of it', async () => {
+    await store.write(ME, 'c', [message('c', 1), message('c', 2, { id: 'arrived', author_id: ME })], false);
+    await outbox.save(ME, unsent('arrived'));
+    const view = openView();
+    await view.open(); // the service cannot be reached: only the device's copies show
+    expect(shown(view)).toEqual(['m-c-1', 'arrived']);
+    await flush();
+    expect(await outbox.count(ME)).toBe(0);
+  });
+
   it('keeps the draft when the outbox cannot save it', async () => {
     const view = new ConversationView({ account: ME, cid: 'c', author: { ...AUTHOR, id: 'someone-else' }, store, outbox, api: service.api });
     views.push(view);

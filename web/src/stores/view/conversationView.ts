@@ -8,11 +8,11 @@ import { isServiceError } from '../../service/serviceError';
 import { MESSAGE_PAGE_TIMEOUT_MS, timeoutSignal } from '../../service/timeouts';
 import { isMessageLike, isPending, type Message } from '../messageTypes';
 import type { MessageStore } from '../messages/messageStoreClient';
+import { deliveredOwnIds, forgetDelivered } from '../outbox/deliveredCopies';
 import type { Outbox } from '../outbox/outboxClient';
 import { OTHER_ACCOUNT_MESSAGE, OUTGOING_NOT_SAVED, OUTGOING_SAVE_FAILED } from '../outbox/outboxTexts';
 import { serviceConversationApi, type ConversationApi } from './conversationApi';
 import {
-  deliveredOwnIds,
   highestRealSeq,
   lowestRealSeq,
   mergeFields,
@@ -133,8 +133,7 @@ export class ConversationView {
 
   /** Merges incoming messages, lets the outbox go of what the service now holds, and remembers the highest seq. */
   private merge(incoming: unknown[]): void {
-    const own = deliveredOwnIds(incoming.filter((m) => isMessageLike(m) && m.conversation_id === this.options.cid), this.account);
-    for (const id of own) void this.options.outbox.remove(this.account, id).catch(() => undefined);
+    forgetDelivered(this.options.outbox, this.account, incoming.filter((m) => isMessageLike(m) && m.conversation_id === this.options.cid));
     const messages = mergeMessages(this.state.messages, incoming, this.options.cid);
     this.highest = highestRealSeq(messages, this.highest);
     this.setState({ messages });
@@ -157,7 +156,12 @@ export class ConversationView {
     );
     const [stored, unsent] = await Promise.all([this.options.store.read(this.account, this.options.cid).catch(() => null), this.unsentHere()]);
     if (!this.live(epoch)) return;
-    const shown = mergeMessages(stored?.messages ?? [], outboxToShow(unsent, new Set(), this.inFlight), this.options.cid);
+    // A message the device already holds the service's copy of was delivered: never "Not sent.".
+    const storedMessages = stored?.messages ?? [];
+    const unsentIds = new Set(unsent.map((m) => m.id));
+    forgetDelivered(this.options.outbox, this.account, storedMessages.filter((m) => unsentIds.has(m.id)));
+    const storedHere = new Set(deliveredOwnIds(storedMessages, this.account));
+    const shown = mergeMessages(storedMessages, outboxToShow(unsent, storedHere, this.inFlight), this.options.cid);
     this.highest = highestRealSeq(shown, this.highest);
     const hadSomething = (stored !== null && stored.messages.length > 0) || unsent.length > 0;
     this.setState({ messages: shown, hasMore: stored?.hasMore ?? false, status: hadSomething ? 'ready' : 'loading' });
@@ -388,7 +392,11 @@ export class ConversationView {
         reply_to: message.reply_to ?? null,
         attachments: (message.attachments ?? []).map((a) => a.id),
       });
-      if (!this.closed && isMessageLike(answer?.message)) this.merge([answer.message]);
+      if (isMessageLike(answer?.message)) {
+        // The user may have left meanwhile: the outbox must still let the delivered message go.
+        if (this.closed) forgetDelivered(this.options.outbox, this.account, [answer.message]);
+        else this.merge([answer.message]);
+      }
     } catch {
       this.showPending(message, 'failed');
     } finally {

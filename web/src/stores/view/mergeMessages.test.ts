@@ -2,7 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Message } from '../messageTypes';
 import { message } from '../testing/messages';
-import { deliveredOwnIds, mergeFields, mergeMessages, outboxToShow, receiptGroups } from './mergeMessages';
+import { deliveredOwnIds } from '../outbox/deliveredCopies';
+import { mergeFields, mergeMessages, outboxToShow, receiptGroups } from './mergeMessages';
 
 const P = Number.MAX_SAFE_INTEGER;
 const pending = (id: string, at: string, status: 'sending' | 'failed' = 'sending'): Message =>

@@ -35,11 +35,6 @@ export function mergeFields(shown: Message[], answered: unknown[]): Message[] {
   return shown.map((m) => (fields.has(m.id) ? ({ ...m, ...fields.get(m.id), id: m.id, conversation_id: m.conversation_id } as Message) : m));
 }
 
-/** The ids of incoming messages the service has stored for this user: their outbox copies can go. */
-export function deliveredOwnIds(incoming: unknown[], user: string): string[] {
-  return incoming.filter((m): m is Message => isMessageLike(m) && m.author_id === user && hasRealSeq(m) && !isPending(m)).map((m) => m.id);
-}
-
 export function highestRealSeq(messages: Message[], start = 0): number {
   return messages.reduce((high, m) => (hasRealSeq(m) && m.seq > high ? m.seq : high), start);
 }
