@@ -1,6 +1,6 @@
 /**
- * A notice floating at the top of the window (a new version, an update) with its actions. It is
- * a polite status, so it is announced without taking the focus from the work.
+ * A notice with its actions (a new version, an update), drawn as a floating card; where it floats
+ * is the page's choice. It is a polite status, so it is announced without taking the focus.
  */
 import type { ReactNode } from 'react';
 import './banner.css';
