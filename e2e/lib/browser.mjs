@@ -1,5 +1,6 @@
 // Debian's Chromium driven by playwright-core, each run with a private profile (its own
 // storage, IndexedDB and identity client state), as a separate browser of a separate person.
+import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

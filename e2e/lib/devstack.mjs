@@ -1,7 +1,8 @@
-// The local dev stack for end-to-end tests: the Auth emulator (reused when
-// MOXLIN_AUTH_EMULATOR_HOST answers, else started for this test file), a freshly seeded SQLite
-// file in a temp folder, and the devservice on 127.0.0.1:5180 (the origin the web build has
-// baked in). Tests run one file at a time, so one stack at a time holds the port.
+// The local dev stack for end-to-end tests: an Auth emulator of the test file's own (never a
+// running one of the developer's, whose accounts and mails the tests would change), a freshly
+// seeded SQLite file in a temp folder, and the devservice on 127.0.0.1:5180 (the origin the web
+// build has baked in). Tests run one file at a time, so one stack at a time holds the ports.
+import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -61,13 +62,14 @@ export async function startDevStack({ testControls = false, storagePort = 0 } = 
   if (await answers(`${DEV_API_ORIGIN}/api/v1/health`)) {
     throw new Error(`Something already answers at ${DEV_API_ORIGIN}; stop it (a running dev stack?) before the end-to-end tests.`);
   }
-  const { startEmulator } = await loadEmulatorStarter();
   // The web build reaches the emulator at the dev stack's address, 127.0.0.1:9099.
-  const emulator = await startEmulator({ port: DEV_EMULATOR_PORT });
-  if (emulator.host !== `127.0.0.1:${DEV_EMULATOR_PORT}`) {
-    await emulator.stop();
-    throw new Error(`MOXLIN_AUTH_EMULATOR_HOST names ${emulator.host}, but pages of the dev build look for the emulator at 127.0.0.1:${DEV_EMULATOR_PORT}.`);
+  const emulatorHost = `127.0.0.1:${DEV_EMULATOR_PORT}`;
+  if (await answers(`http://${emulatorHost}/`)) {
+    throw new Error(`Something already answers at ${emulatorHost}; stop it (a running dev stack's Auth emulator?) before the end-to-end tests, which start one of their own.`);
   }
+  const { startEmulator } = await loadEmulatorStarter();
+  // testHome.mjs has taken MOXLIN_AUTH_EMULATOR_HOST out of the environment, so this starts one.
+  const emulator = await startEmulator({ port: DEV_EMULATOR_PORT });
   const dataDir = mkdtempSync(join(tmpdir(), 'moxlin-e2e-devservice-'));
   let service = null;
   const stop = async () => {

@@ -2,6 +2,7 @@
 // Chromium's remote-debugging protocol (test builds honour QTWEBENGINE_REMOTE_DEBUGGING), and
 // hands out the page of each window. Every window is a page target; `newPage` is not supported
 // by the webview, so tests open windows through the client itself.
+import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readFileSync, existsSync, chmodSync } from 'node:fs';
 import { createServer } from 'node:net';

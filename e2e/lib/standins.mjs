@@ -2,6 +2,7 @@
 // bus: the tray (a StatusNotifierItem watcher and host) and the notification daemon. Each runs as
 // a small Python program (python3-dbus) that the test talks to over its standard streams.
 // Start them before the client: Qt looks for a tray host once, when the client starts.
+import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { dirname, join } from 'node:path';

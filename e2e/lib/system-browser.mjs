@@ -6,6 +6,7 @@
 // reads the result of a provider sign-in, and the emulator's iframe loads it too. Every browser
 // made here answers that one address with a small stand-in of the loader's iframe messaging
 // (standins/google-iframes-loader.js); everything else is the real emulator and the real pages.
+import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';

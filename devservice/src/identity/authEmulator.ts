@@ -31,6 +31,10 @@ function freePort(): Promise<number> {
   });
 }
 
+function ownHome(dir: string): Record<string, string> {
+  return { HOME: dir, XDG_CONFIG_HOME: join(dir, '.config'), XDG_CACHE_HOME: join(dir, '.cache'), XDG_DATA_HOME: join(dir, '.local', 'share') };
+}
+
 export interface RunningEmulator {
   host: string;
   stop(): Promise<void>;
@@ -52,7 +56,8 @@ export async function startEmulator(options: { port?: number } = {}): Promise<Ru
   const child: ChildProcess = spawn(
     join(devserviceDir, 'node_modules', '.bin', 'firebase'),
     ['emulators:start', '--only', 'auth', '--project', 'demo-moxlin', '--config', config],
-    { cwd: dir, detached: true, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, NO_UPDATE_NOTIFIER: '1' } },
+    // A home of its own: the emulator keeps settings and logs there, never in the user's.
+    { cwd: dir, detached: true, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...ownHome(dir), NO_UPDATE_NOTIFIER: '1' } },
   );
   let output = '';
   await new Promise<void>((resolve, reject) => {
