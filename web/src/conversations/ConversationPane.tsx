@@ -60,6 +60,7 @@ function OpenConversation({ cid }: { cid: string }) {
         onRetry={(id) => void view.retry(id)}
         onRemove={setRemoving}
         onLoadOlder={() => void view.loadOlder()}
+        onFillGap={(before) => void view.fillGap(before)}
       />
       <Composer
         key={cid}

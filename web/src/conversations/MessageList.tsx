@@ -26,6 +26,7 @@ interface MessageListProps {
   onRetry(id: string): void;
   onRemove(id: string): void;
   onLoadOlder(): void;
+  onFillGap(before: number): void;
 }
 
 function useStickyScroll(messages: readonly Message[], extra: number) {
@@ -54,9 +55,9 @@ function useStickyScroll(messages: readonly Message[], extra: number) {
   return { box, onScroll };
 }
 
-export function MessageList({ me, state, streams, typists, names, onReply, onRetry, onRemove, onLoadOlder }: MessageListProps) {
-  const { messages, status, hasMore, error, olderError, reads } = state;
-  const rows = useMemo(() => messageRows(messages, Date.now()), [messages]);
+export function MessageList({ me, state, streams, typists, names, onReply, onRetry, onRemove, onLoadOlder, onFillGap }: MessageListProps) {
+  const { messages, status, hasMore, error, olderError, reads, gaps, gapError } = state;
+  const rows = useMemo(() => messageRows(messages, Date.now(), new Set(gaps.map((g) => g.before))), [messages, gaps]);
   const readers = useMemo(() => readersAt(messages, reads, me), [messages, reads, me]);
   const { box, onScroll } = useStickyScroll(messages, streams.size + typists.length);
   const typing = typingLine(typists);
@@ -83,6 +84,13 @@ export function MessageList({ me, state, streams, typists, names, onReply, onRet
           row.kind === 'day' ? (
             <li key={row.key} className="day-separator" role="separator">
               <span>{row.label}</span>
+            </li>
+          ) : row.kind === 'gap' ? (
+            <li key={row.key} className="older history-gap">
+              <button type="button" className="link-button" onClick={() => onFillGap(row.before)}>
+                Show earlier messages
+              </button>
+              {gapError && <span className="error-text">{gapError}</span>}
             </li>
           ) : (
             <MessageItem

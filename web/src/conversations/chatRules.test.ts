@@ -6,13 +6,16 @@ import type { AttachmentItem } from '../service/attachments/attachmentQueue';
 import { applyStreamEvent, withoutAuthor, type StreamMap } from './agentStreams';
 import { chatsOf, directPeer, lastLine, sectionsOf } from './chatRecords';
 import { checkSend, REMOVE_FAILED_UPLOADS, WAIT_FOR_UPLOADS } from './composerRules';
-import { chatTimeLabel, messageRows, RUN_GAP_MS, timeLabel } from './messageLayout';
+import { chatTimeLabel, messageRows, RUN_GAP_MS, timeLabel, type MessageRow } from './messageLayout';
 import { readersAt } from './readers';
 import { POSTED_GRACE_MS, TYPING_SHOWN_MS, TypingTracker, typingLine } from './typing';
 import { listReloadsOn } from './useChatList';
 
 const ME = 'u-me';
 const PENDING = Number.MAX_SAFE_INTEGER;
+
+const rowText = (r: MessageRow): string =>
+  r.kind === 'day' ? `day:${r.label}` : r.kind === 'gap' ? `gap:${r.before}` : `${r.message.seq}${r.startsRun ? '*' : ''}`;
 
 function msg(seq: number, author: string, at: string, extra: Partial<Message> = {}): Message {
   return { id: `m${seq}-${at}`, seq, conversation_id: 'c1', author_id: author, author_name: author, body: `text ${seq}`, created_at: at, ...extra };
@@ -85,7 +88,7 @@ describe('message rows', () => {
       msg(6, 'b', iso(day2)), // next day
     ];
     const rows = messageRows(messages, day2 + 3_600_000);
-    expect(rows.map((r) => (r.kind === 'day' ? `day:${r.label}` : `${r.message.seq}${r.startsRun ? '*' : ''}`))).toEqual([
+    expect(rows.map(rowText)).toEqual([
       'day:Yesterday',
       '1*',
       '2',
@@ -95,6 +98,13 @@ describe('message rows', () => {
       'day:Today',
       '6*',
     ]);
+  });
+
+  it('marks missing history above the message it precedes, ahead of that message’s day, and starts a new run there', () => {
+    const day1 = new Date(2024, 2, 4, 9, 0).getTime();
+    const iso = (t: number) => new Date(t).toISOString();
+    const messages = [msg(1, 'a', iso(day1)), msg(40, 'a', iso(day1 + 60_000)), msg(90, 'a', iso(day1 + 86_400_000))];
+    expect(messageRows(messages, day1 + 86_400_000, new Set([40, 90])).map(rowText)).toEqual(['day:Yesterday', '1*', 'gap:40', '40*', 'gap:90', 'day:Today', '90*']);
   });
 
   it("labels a chat's last message by how long ago it was, agreeing with the message's own time today", () => {

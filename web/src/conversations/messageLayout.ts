@@ -6,7 +6,9 @@ import type { Message } from '../stores';
 
 export type MessageRow =
   | { kind: 'day'; key: string; label: string }
-  | { kind: 'message'; key: string; message: Message; startsRun: boolean };
+  | { kind: 'message'; key: string; message: Message; startsRun: boolean }
+  /** Messages are missing just above the message with seq `before`; the reader can bring them in. */
+  | { kind: 'gap'; key: string; before: number };
 
 /** Messages of one author closer together than this read as one run. */
 export const RUN_GAP_MS = 5 * 60_000;
@@ -53,17 +55,20 @@ export function chatTimeLabel(iso: string, now: number): string {
   return date.toLocaleDateString(undefined, { day: 'numeric', month: 'short', ...(sameYear ? {} : { year: 'numeric' }) });
 }
 
-/** The rows of a list already in seq order. */
-export function messageRows(messages: readonly Message[], now: number): MessageRow[] {
+/** The rows of a list already in seq order; `gapsBefore` holds the seqs that missing history precedes. */
+export function messageRows(messages: readonly Message[], now: number, gapsBefore: ReadonlySet<number> = new Set()): MessageRow[] {
   const rows: MessageRow[] = [];
   let previous: Message | null = null;
   for (const message of messages) {
     const time = timeOf(message);
     const day = dayKey(time);
+    const gap = gapsBefore.has(message.seq);
+    if (gap) rows.push({ kind: 'gap', key: `gap-${message.seq}`, before: message.seq });
     const newDay = previous === null || dayKey(timeOf(previous)) !== day;
     if (newDay) rows.push({ kind: 'day', key: `day-${day}`, label: dayLabel(time, now) });
     const startsRun =
       newDay ||
+      gap ||
       previous === null ||
       previous.author_id !== message.author_id ||
       Boolean(previous.notice) ||

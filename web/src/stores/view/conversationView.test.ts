@@ -25,9 +25,16 @@ interface Call { method: string; path: string; body: unknown }
 function scriptedService() {
   const routes = new Map<string, Handler>();
   const calls: Call[] = [];
+  /** Answers the conversation's message pages that no route names, when set. */
+  let history: ((query: URLSearchParams) => unknown) | null = null;
   const answer = (method: string, path: string, body?: unknown) => {
     calls.push({ method, path, body });
     const route = routes.get(`${method} ${path}`);
+    const [pathOnly, query = ''] = path.split('?');
+    if (!route && history && method === 'GET' && pathOnly === '/conversations/c/messages') {
+      const page = history;
+      return Promise.resolve().then(() => page(new URLSearchParams(query)));
+    }
     if (!route) return Promise.reject(new ServiceError(0, 'offline', UNREACHABLE_MESSAGE));
     return Promise.resolve().then(() => route(body));
   };
@@ -36,7 +43,23 @@ function scriptedService() {
     post: <T,>(path: string, body?: unknown) => answer('POST', path, body) as Promise<T>,
     delete: <T,>(path: string) => answer('DELETE', path) as Promise<T>,
   };
-  return { api, calls, on: (route: string, handler: Handler) => routes.set(route, handler), off: (route: string) => routes.delete(route) };
+  return {
+    api,
+    calls,
+    on: (route: string, handler: Handler) => routes.set(route, handler),
+    off: (route: string) => routes.delete(route),
+    /** Serves every page of conversation c from these seqs, as the service pages its history. */
+    history(seqs: number[]) {
+      history = (query) => {
+        const limit = Number(query.get('limit'));
+        const after = query.get('after_seq');
+        const before = query.get('before_seq');
+        const found = seqs.filter((s) => (after === null || s > Number(after)) && (before === null || s < Number(before)));
+        const taken = after === null ? found.slice(-limit) : found.slice(0, limit);
+        return { messages: taken.map((s) => message('c', s)), has_more: found.length > limit, reads: [] };
+      };
+    },
+  };
 }
 
 let service: ReturnType<typeof scriptedService>;
@@ -252,6 +275,34 @@ describe('history and freshness', () => {
     expect(view.getState().olderError).toBeNull();
     await view.loadOlder(); // nothing older stored and the service is unreachable
     expect(view.getState().olderError).toBe(UNREACHABLE_MESSAGE);
+  });
+
+  it('shows a gap between stored history and the newest page and fills it page by page until every message is reachable', async () => {
+    // Background sync stored the oldest page first; the service has 1,000 messages.
+    await store.write(ME, 'c', range(1, 100).map((s) => message('c', s)), true);
+    service.history(range(1, 1000));
+    const view = openView();
+    await view.open();
+    expect(view.getState().gaps).toEqual([{ after: 100, before: 951 }]);
+
+    for (let i = 0; i < 20 && view.getState().gaps.length > 0; i++) await view.fillGap(view.getState().gaps[0]!.before);
+    expect(view.getState().gaps).toEqual([]);
+    expect(view.getState().messages.map((m) => m.seq)).toEqual(range(1, 1000));
+    expect(service.calls.filter((c) => c.path.includes('before_seq'))).toHaveLength(17);
+    await view.loadOlder();
+    expect(view.getState().hasMore).toBe(false);
+  });
+
+  it('counts no gap where the service has shown that no message exists', async () => {
+    await store.write(ME, 'c', [1, 2, 3].map((s) => message('c', s)), true);
+    service.history([1, 2, 3, ...range(5, 60)]); // seq 4 does not exist
+    const view = openView();
+    await view.open();
+    expect(view.getState().gaps).toEqual([{ after: 3, before: 11 }]);
+    await view.fillGap(11);
+    expect(view.getState().gaps).toEqual([]);
+    await view.refresh();
+    expect(view.getState().gaps).toEqual([]);
   });
 
   it('catches up after connecting until the service has no more or the highest seq stops growing', async () => {

@@ -6,7 +6,7 @@
 import { segment } from '../../service/ids';
 import { isServiceError } from '../../service/serviceError';
 import { MESSAGE_PAGE_TIMEOUT_MS, timeoutSignal } from '../../service/timeouts';
-import { isMessageLike, isPending, type Message } from '../messageTypes';
+import { hasRealSeq, isMessageLike, isPending, type Message } from '../messageTypes';
 import type { MessageStore } from '../messages/messageStoreClient';
 import { deliveredOwnIds, forgetDelivered } from '../outbox/deliveredCopies';
 import type { Outbox } from '../outbox/outboxClient';
@@ -21,6 +21,7 @@ import {
   receiptGroups,
 } from './mergeMessages';
 import { composePendingMessage, type Author, type Draft } from './pendingMessage';
+import { historyGaps, pageRange, sameGaps, SeqCoverage, type HistoryGap, type PageRequest } from './seqCoverage';
 import { browserEnvironment, type ViewEnvironment } from './viewEnvironment';
 import { CHAT_LOAD_FAILED, CHAT_UNAVAILABLE } from './viewTexts';
 
@@ -45,6 +46,10 @@ export interface ConversationViewState {
   error: string | null;
   /** Why older history could not be shown. */
   olderError: string | null;
+  /** Holes in the shown history (by seq) that `fillGap` brings in; oldest first. */
+  gaps: HistoryGap[];
+  /** Why a gap could not be filled. */
+  gapError: string | null;
   /** The user left this conversation elsewhere: the screen returns to the chat list. */
   left: boolean;
 }
@@ -82,7 +87,19 @@ function readMarksOf(value: unknown): ReadMark[] {
 }
 
 export class ConversationView {
-  private state: ConversationViewState = { status: 'loading', messages: [], hasMore: false, reads: [], error: null, olderError: null, left: false };
+  private state: ConversationViewState = {
+    status: 'loading',
+    messages: [],
+    hasMore: false,
+    reads: [],
+    error: null,
+    olderError: null,
+    gaps: [],
+    gapError: null,
+    left: false,
+  };
+  /** Seq ranges the service's answers listed in full, so a hole there is no gap. */
+  private readonly coverage = new SeqCoverage();
   private readonly listeners = new Set<() => void>();
   private readonly api: ConversationApi;
   private readonly environment: ViewEnvironment;
@@ -118,7 +135,9 @@ export class ConversationView {
   private setState(patch: Partial<ConversationViewState>): void {
     if (this.closed) return;
     const listChanged = patch.messages !== undefined && patch.messages !== this.state.messages;
-    this.state = { ...this.state, ...patch };
+    const next = { ...this.state, ...patch };
+    const gaps = historyGaps(next.messages, this.coverage);
+    this.state = sameGaps(gaps, next.gaps) ? next : { ...next, gaps };
     if (listChanged) this.scheduleWriteBack();
     for (const listener of [...this.listeners]) listener();
   }
@@ -139,6 +158,13 @@ export class ConversationView {
     this.setState({ messages });
   }
 
+  /** A service page: what it lists completely is remembered before its messages are merged. */
+  private takePage(request: PageRequest, answer: MessagePageAnswer): void {
+    const incoming = listOf(answer.messages).filter((m): m is Message => isMessageLike(m) && m.conversation_id === this.options.cid);
+    this.coverage.add(pageRange(request, incoming.filter(hasRealSeq).map((m) => m.seq), answer.has_more === true));
+    this.merge(incoming);
+  }
+
   private async unsentHere(): Promise<Message[]> {
     try {
       return await this.options.outbox.read(this.account, this.options.cid);
@@ -149,7 +175,8 @@ export class ConversationView {
 
   async open(): Promise<void> {
     const epoch = ++this.epoch;
-    this.setState({ status: 'loading', messages: [], hasMore: false, reads: [], error: null, olderError: null });
+    this.coverage.clear();
+    this.setState({ status: 'loading', messages: [], hasMore: false, reads: [], error: null, olderError: null, gapError: null });
     const remote = this.firstPage().then(
       (answer) => ({ ok: true as const, answer }),
       (error: unknown) => ({ ok: false as const, error }),
@@ -175,9 +202,8 @@ export class ConversationView {
 
   private takeFirstPage(answer: MessagePageAnswer, unsent: Message[]): void {
     const recovering = this.state.status !== 'ready';
-    const incoming = listOf(answer.messages);
-    this.merge(incoming);
-    const listed = new Set(incoming.filter(isMessageLike).map((m) => m.id));
+    this.takePage({ newest: true }, answer);
+    const listed = new Set(listOf(answer.messages).filter(isMessageLike).map((m) => m.id));
     this.merge(outboxToShow(unsent, listed, this.inFlight));
     this.setState({ hasMore: answer.has_more === true, reads: readMarksOf(answer.reads), status: 'ready', error: null });
     // Whatever was merged while the view was not ready was never written back nor marked delivered.
@@ -196,6 +222,7 @@ export class ConversationView {
   /** Drops the shown list and the stored copy: the user has no access any more. */
   private async discard(error: string): Promise<void> {
     this.epoch++;
+    this.coverage.clear();
     this.setState({ messages: [], hasMore: false, status: 'error', error });
     await this.options.store.remove(this.account, this.options.cid).catch(() => undefined);
   }
@@ -203,7 +230,8 @@ export class ConversationView {
   /** Access or membership changed: discard everything and load the first page afresh. */
   async reload(): Promise<void> {
     const epoch = ++this.epoch;
-    this.setState({ messages: [], hasMore: false, status: 'loading', error: null, olderError: null });
+    this.coverage.clear();
+    this.setState({ messages: [], hasMore: false, status: 'loading', error: null, olderError: null, gapError: null });
     await this.options.store.remove(this.account, this.options.cid).catch(() => undefined);
     try {
       const [answer, unsent] = await Promise.all([this.firstPage(), this.unsentHere()]);
@@ -241,12 +269,35 @@ export class ConversationView {
     try {
       const answer = await this.firstPage(`limit=${FIRST_PAGE}&before_seq=${lowest}`);
       if (!this.live(epoch)) return;
-      this.merge(listOf(answer.messages));
+      this.takePage({ before: lowest }, answer);
       this.setState({ hasMore: answer.has_more === true });
     } catch (error) {
       if (!this.live(epoch)) return;
       if (isGone(error)) return void (await this.discard(CHAT_UNAVAILABLE));
       if (!hadLocal) this.setState({ olderError: messageOf(error) ?? CHAT_LOAD_FAILED });
+    }
+  }
+
+  /**
+   * One page of the history missing below the shown message with seq `before`: what the device
+   * holds of it at once, then the service's page. Repeated, it closes the gap.
+   */
+  async fillGap(before: number): Promise<void> {
+    const epoch = this.epoch;
+    const gap = this.state.gaps.find((g) => g.before === before);
+    if (!gap) return;
+    this.setState({ gapError: null });
+    const local = await this.options.store.readBefore(this.account, this.options.cid, before).catch(() => null);
+    if (!this.live(epoch)) return;
+    // Stored messages below the gap are shown already or belong to older history.
+    this.merge((local?.messages ?? []).filter((m) => m.seq > gap.after));
+    try {
+      const answer = await this.firstPage(`limit=${FIRST_PAGE}&before_seq=${before}`);
+      if (this.live(epoch)) this.takePage({ before }, answer);
+    } catch (error) {
+      if (!this.live(epoch)) return;
+      if (isGone(error)) return void (await this.discard(CHAT_UNAVAILABLE));
+      this.setState({ gapError: messageOf(error) ?? CHAT_LOAD_FAILED });
     }
   }
 
@@ -262,7 +313,7 @@ export class ConversationView {
       if (this.state.status !== 'ready') {
         this.takeFirstPage(answer, []);
       } else {
-        this.merge(listOf(answer.messages));
+        this.takePage({ newest: true }, answer);
         const reads = readMarksOf(answer.reads);
         if (reads.length) this.setState({ reads });
       }
@@ -286,7 +337,7 @@ export class ConversationView {
         const from = this.highest;
         const answer = await this.firstPage(`after_seq=${from}&limit=${CATCH_UP_PAGE}`);
         if (!this.live(epoch)) return;
-        this.merge(listOf(answer.messages));
+        this.takePage({ after: from }, answer);
         if (answer.has_more !== true || this.highest <= from) return;
       }
     } catch (error) {
