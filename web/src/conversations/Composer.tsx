@@ -1,10 +1,14 @@
 /**
  * The message composer: Enter sends, Shift+Enter starts a new line, Escape drops the reply
  * target. Files (picked, pasted or dropped) upload at once; the message carries them when sent.
- * The draft is cleared as the message goes into the list, and put back if it could not be kept.
+ * In the desktop client a pasted screenshot comes from the host, since its webview does not hand
+ * pasted images to the page. The draft is cleared as the message goes into the list, and put back
+ * if it could not be kept.
  */
 import { Paperclip, SendHorizontal, X } from 'lucide-react';
 import { useRef, useState, type ChangeEvent, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
+import { useClipboardScreenshots } from '../bridge/clipboardScreenshots';
+import type { AttachmentUploader } from '../service/attachments/attachmentQueue';
 import { formatFileSize } from '../service/attachments/attachmentRules';
 import { useAttachmentQueue } from '../service/attachments/useAttachmentQueue';
 import { uploadItem } from '../service/uploads/uploadItem';
@@ -19,17 +23,21 @@ interface ComposerProps {
   onTyping(): void;
   send(draft: Draft): Promise<SendOutcome>;
   restoreReply(message: Message | null): void;
+  /** How a file becomes an attachment; the conversation's upload unless given. */
+  upload?: AttachmentUploader<File>;
 }
 
 const MAX_ROWS = 10;
 
-export function Composer({ cid, replyTo, onCancelReply, onTyping, send, restoreReply }: ComposerProps) {
+export function Composer({ cid, replyTo, onCancelReply, onTyping, send, restoreReply, upload }: ComposerProps) {
   const [text, setText] = useState('');
   const [notice, setNotice] = useState<string | null>(null);
   const field = useRef<HTMLTextAreaElement>(null);
   const picker = useRef<HTMLInputElement>(null);
-  const files = useAttachmentQueue<File>((file, hooks) =>
-    uploadItem({ target: { kind: 'conversation', conversation: cid }, file, signal: hooks.signal, onProgress: hooks.onProgress }),
+  const files = useAttachmentQueue<File>(
+    upload ??
+      ((file, hooks) =>
+        uploadItem({ target: { kind: 'conversation', conversation: cid }, file, signal: hooks.signal, onProgress: hooks.onProgress })),
   );
 
   const addFiles = (list: FileList | File[] | null) => {
@@ -59,7 +67,10 @@ export function Composer({ cid, replyTo, onCancelReply, onTyping, send, restoreR
     }
   };
 
+  const screenshots = useClipboardScreenshots((file) => addFiles([file]));
+
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    screenshots.onKeyDown(event);
     if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
       void submit();
@@ -79,6 +90,8 @@ export function Composer({ cid, replyTo, onCancelReply, onTyping, send, restoreR
     if (pasted.length > 0) {
       event.preventDefault();
       addFiles(pasted);
+    } else {
+      screenshots.onPaste(event);
     }
   };
 
