@@ -5,7 +5,7 @@ import type { Message } from '../stores';
 import type { AttachmentItem } from '../service/attachments/attachmentQueue';
 import { applyStreamEvent, withoutAuthor, type StreamMap } from './agentStreams';
 import { chatsOf, directPeer, lastLine, sectionsOf } from './chatRecords';
-import { checkSend, REMOVE_FAILED_UPLOADS, WAIT_FOR_UPLOADS } from './composerRules';
+import { checkSend, MAX_MESSAGE_CHARS, REMOVE_FAILED_UPLOADS, tooLongSentence, WAIT_FOR_UPLOADS } from './composerRules';
 import { chatTimeLabel, messageRows, RUN_GAP_MS, timeLabel, type MessageRow } from './messageLayout';
 import { readersAt } from './readers';
 import { POSTED_GRACE_MS, TYPING_SHOWN_MS, TypingTracker, typingLine } from './typing';
@@ -193,6 +193,21 @@ describe('what the composer sends', () => {
     ['hi', [item('done', 'a1'), item('error', null)], { ok: false, reason: REMOVE_FAILED_UPLOADS }],
   ])('refuses %j with %j', (text, items, outcome) => {
     expect(checkSend(text, items)).toEqual(outcome);
+  });
+
+  it.each([
+    ['exactly the limit', 'x'.repeat(MAX_MESSAGE_CHARS), true],
+    ['the limit in characters that take two code units each', '😀'.repeat(MAX_MESSAGE_CHARS), true],
+    ['the limit with blanks around it, which are not sent', `  ${'x'.repeat(MAX_MESSAGE_CHARS)}\n`, true],
+    ['one character over', 'x'.repeat(MAX_MESSAGE_CHARS + 1), false],
+  ])('takes a body of %s only within the limit the service accepts', (_what, text, ok) => {
+    const result = checkSend(text, []);
+    expect(result.ok).toBe(ok);
+    if (!ok) expect(result).toEqual({ ok: false, reason: tooLongSentence(MAX_MESSAGE_CHARS + 1) });
+  });
+
+  it('says how long a message may be in a plain sentence', () => {
+    expect(tooLongSentence(20_345)).toBe('This message is 20,345 characters long. A message can have at most 20,000: shorten it or send it in parts.');
   });
 
   it('sends the trimmed text and the uploaded files as attachment records', () => {
