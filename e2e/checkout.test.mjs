@@ -3,38 +3,22 @@
 // to the main window however the checkout ends.
 //
 // The dev preset's checkout hosts are "localhost" and "127.0.0.1" and its web host (where the
-// return address lives) is 127.0.0.1; checkouts are https on port 443 only. A throw-away
-// certificate made here serves the provider's pages from a loopback port, and the webview of this
-// test alone is told, through Chromium's own switches, to map localhost:443 to that port and to
-// trust that one key. The client itself runs unchanged.
+// return address lives) is 127.0.0.1; checkouts are https on port 443 only. The provider's pages
+// come from the loopback https stand-in (lib/loopback-https.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:https';
-import { execFileSync } from 'node:child_process';
-import { createHash, X509Certificate, randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { randomUUID } from 'node:crypto';
 import { startHost, waitFor, sleep } from './lib/host.mjs';
+import { startLoopbackHttps } from './lib/loopback-https.mjs';
 import { windowsTitled, windowInfo, requestClose } from './lib/x11.mjs';
 
 const TITLE = 'Moxlin secure checkout \u00B7 Paystack';
 const PROJECT = 'team-1';
 const RETURN_ADDRESS = `https://127.0.0.1/p/${PROJECT}/settings?billing=done`;
 
-let certDir;
 let provider;
 let host;
 let main;
-
-function throwAwayCertificate() {
-  certDir = mkdtempSync(join(tmpdir(), 'moxlin-checkout-cert-'));
-  const key = join(certDir, 'key.pem');
-  const cert = join(certDir, 'cert.pem');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
-    '-subj', '/CN=localhost', '-addext', 'subjectAltName=DNS:localhost'], { stdio: 'ignore' });
-  return { key: readFileSync(key), cert: readFileSync(cert) };
-}
 
 // The provider's pages: each shows its path and offers a plain popup link and a sized popup.
 function providerPage(path) {
@@ -44,22 +28,11 @@ function providerPage(path) {
 }
 
 before(async () => {
-  const { key, cert } = throwAwayCertificate();
-  provider = createServer({ key, cert }, (req, res) => {
+  provider = await startLoopbackHttps((req, res) => {
     res.setHeader('content-type', 'text/html; charset=utf-8');
     res.end(providerPage(req.url));
   });
-  await new Promise((r) => provider.listen(0, '127.0.0.1', r));
-  const spki = createHash('sha256')
-    .update(new X509Certificate(cert).publicKey.export({ type: 'spki', format: 'der' })).digest('base64');
-  host = await startHost({
-    env: {
-      QTWEBENGINE_CHROMIUM_FLAGS: [
-        `--host-resolver-rules="MAP localhost 127.0.0.1:${provider.address().port}"`,
-        `--ignore-certificate-errors-spki-list=${spki}`,
-      ].join(' '),
-    },
-  });
+  host = await startHost({ env: { QTWEBENGINE_CHROMIUM_FLAGS: provider.chromiumFlags() } });
   main = await host.mainPage();
   await main.evaluate(() => {
     window.__checkoutEvents = [];
@@ -69,8 +42,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
-  provider?.close();
-  if (certDir) rmSync(certDir, { recursive: true, force: true });
+  await provider?.close();
 });
 
 const checkoutEvents = (id) => main.evaluate((id) => window.__checkoutEvents.filter((e) => e.id === id), id);

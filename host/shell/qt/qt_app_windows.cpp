@@ -115,6 +115,7 @@ Result<std::shared_ptr<Window>> QtApp::create_window_here(const WindowOptions& o
   auto* view = new QWebEngineView();
   auto* page = new WebPage(&webview_profile(),
                            {.navigation = options.navigation_policy,
+                            .frame_navigation = options.frame_navigation_policy,
                             .permission = options.permission_policy,
                             .new_window = options.new_window_policy},
                            view);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/frame_navigation.hpp"
 #include "guarded_call.hpp"
 #include "permission_mapping.hpp"
 #include "qt_window.hpp"
@@ -59,6 +60,7 @@ NewWindowRequest new_window_request(const QWebEngineNewWindowRequest& request) {
 WebPage::WebPage(QWebEngineProfile* profile, Policies policies, QObject* parent)
     : QWebEnginePage(profile, parent),
       navigation_(std::move(policies.navigation)),
+      frame_navigation_(std::move(policies.frame_navigation)),
       permission_(std::move(policies.permission)),
       new_window_(std::move(policies.new_window)) {
   connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebPage::answer_permission);
@@ -71,7 +73,10 @@ void WebPage::open_start_url(const QUrl& url) {
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
-  if (!is_main_frame) return true;
+  if (!is_main_frame) {
+    const std::string destination = url_text(url);
+    return frame_navigation_ ? frame_navigation_(destination) : core::default_frame_navigation_allowed(destination);
+  }
   // Only a load() reports itself as typed; a page cannot produce one.
   if (start_url_ && type == NavigationTypeTyped && url == *start_url_) {
     start_url_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // The page of one shell window: asks the window's navigation policy before every top-level
-// navigation and its permission policy for every permission request. A new window opens only
+// navigation, its frame policy (or the shell's default rule) before every navigation of a frame
+// inside the page, and its permission policy for every permission request. A new window opens only
 // when the window has a new-window policy and that policy hands over a window for it.
 #include <QWebEnginePage>
 
@@ -14,6 +15,7 @@ class WebPage final : public QWebEnginePage {
  public:
   struct Policies {
     shell::NavigationPolicy navigation;
+    shell::NavigationPolicy frame_navigation;
     shell::PermissionPolicy permission;
     shell::NewWindowPolicy new_window;
   };
@@ -33,6 +35,7 @@ class WebPage final : public QWebEnginePage {
   void answer_new_window(QWebEngineNewWindowRequest& request);
 
   shell::NavigationPolicy navigation_;
+  shell::NavigationPolicy frame_navigation_;
   shell::PermissionPolicy permission_;
   shell::NewWindowPolicy new_window_;
   std::optional<QUrl> start_url_;

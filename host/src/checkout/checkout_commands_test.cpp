@@ -125,10 +125,14 @@ TEST_F(Checkout, WindowShowsTheCheckedAddressWithItsOwnRules) {
   EXPECT_EQ(window->min_size, (Size{380, 520}));
   EXPECT_FALSE(window->options.permission_policy) << "the provider's page gets no automatic grants";
 
-  // Blocked navigations open nothing elsewhere either.
-  for (const char* address : {"mailto:billing@example.com", "http://example.com/"})
-    EXPECT_FALSE(window->options.navigation_policy(address)) << address;
-  EXPECT_TRUE(window->options.navigation_policy("https://bank.example/3ds"));
+  // Blocked navigations open nothing elsewhere either, in the window or in its frames.
+  ASSERT_TRUE(window->options.frame_navigation_policy) << "frames follow the checkout's rules, not the shell's";
+  for (const auto& policy : {window->options.navigation_policy, window->options.frame_navigation_policy}) {
+    for (const char* address : {"mailto:billing@example.com", "http://example.com/", "mxtest://pay/4242",
+                                "data:text/html,hi"})
+      EXPECT_FALSE(policy(address)) << address;
+    EXPECT_TRUE(policy("https://bank.example/3ds"));
+  }
   app.run_posted();
   EXPECT_TRUE(app.opener_fake.opened.empty());
 }

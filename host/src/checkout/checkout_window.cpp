@@ -29,14 +29,17 @@ shell::NavigationPolicy navigation_policy(shell::AppHandle& app, std::shared_ptr
 shell::WindowOptions checkout_window_options(shell::AppHandle& app, const std::shared_ptr<CheckoutRecord>& record,
                                              const std::string& web_host, std::string label, std::string url) {
   // No permission policy: the provider's page gets the webview's default handling, never the
-  // application's automatic grants.
+  // application's automatic grants. Frames inside the provider's pages (a bank's page) follow
+  // the same rules as the window itself.
+  auto policy = navigation_policy(app, record, web_host);
   return {
       .label = std::move(label),
       .url = std::move(url),
       .title = kCheckoutWindowTitle,
       .inner_size = kCheckoutWindowSize,
       .min_inner_size = kCheckoutWindowMinSize,
-      .navigation_policy = navigation_policy(app, record, web_host),
+      .navigation_policy = policy,
+      .frame_navigation_policy = policy,
       .new_window_policy =
           [&app, record, web_host](const shell::NewWindowRequest& request) {
             return open_checkout_popup(app, record, web_host, request);

@@ -85,6 +85,9 @@ struct WindowOptions {
   bool resizable = true;
   bool visible = true;
   NavigationPolicy navigation_policy;  // empty: allow everything
+  // Asked before every navigation of a frame inside the page. Empty: only http, https, blob, data
+  // and about addresses, so a frame never hands another program's address to the desktop.
+  NavigationPolicy frame_navigation_policy;
   PermissionPolicy permission_policy;  // empty: the webview's default handling
   std::optional<Point> position;       // empty: placed by the system
   // Empty: the address a new-window request would load is put through the navigation policy
