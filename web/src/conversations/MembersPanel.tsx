@@ -57,7 +57,7 @@ export function MembersPanel({ chat, me, online, project, scope, onMembersChange
     <button type="button" className="ghost members-button" aria-label={label} data-count={count}>
       <span className="members-faces" aria-hidden="true">
         {members.slice(0, FACES).map((m) => (
-          <Avatar key={m.id} name={m.name} url={m.avatar_url} size="xs" />
+          <Avatar key={m.id} name={m.name} url={m.avatar_url} size="sm" />
         ))}
       </span>
       <span className="members-count" aria-hidden="true">
