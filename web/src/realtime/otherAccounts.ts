@@ -4,6 +4,7 @@
  * looking at another account: unread recounts, incoming calls and, in the desktop main window,
  * desktop alerts.
  */
+import { ACCOUNT_ACTIVITY_EVENT } from '../session/otherAccountUnread';
 import { RealtimeClient, type SocketFactory } from './realtimeClient';
 import { Subscribers } from './subscribers';
 import { browserTimers, type TimerId, type Timers } from './timers';
@@ -11,7 +12,8 @@ import type { WakeSource } from './wakeSignals';
 import type { RealtimeEvent } from './wire';
 
 export const DIRECTORY_CHECK_MS = 30_000;
-export const ACCOUNT_ACTIVITY_EVENT = 'moxlin.accountActivity';
+// Announced here, counted by the account menu.
+export { ACCOUNT_ACTIVITY_EVENT };
 /** A ring shows for at most this long, even when the event promises a later end. */
 export const RING_LIMIT_MS = 45_000;
 

@@ -4,6 +4,17 @@ import { serviceGet, serviceRequest } from './client';
 import { creationScope } from './conversationCalls';
 import { segment } from './ids';
 
+/** Unread messages over workspaces: each one's `unread_count` where it is a positive number. */
+export function unreadTotal(projects: readonly { unread_count?: unknown }[]): number {
+  return projects.reduce((sum, p) => sum + (typeof p.unread_count === 'number' && Number.isFinite(p.unread_count) && p.unread_count > 0 ? p.unread_count : 0), 0);
+}
+
+/** The unread total of a `GET /projects` answer (another account's, say); nothing readable counts 0. */
+export function unreadInAnswer(body: unknown): number {
+  const projects = (body as { projects?: unknown } | null | undefined)?.projects;
+  return Array.isArray(projects) ? unreadTotal(projects.filter((p): p is object => !!p && typeof p === 'object')) : 0;
+}
+
 export async function listWorkspaces(signal?: AbortSignal): Promise<WorkspaceSummary[]> {
   const body = await serviceRequest<{ projects?: WorkspaceSummary[] }>('/projects', { signal: signal ?? null });
   return Array.isArray(body?.projects) ? body.projects : [];

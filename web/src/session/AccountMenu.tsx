@@ -1,16 +1,51 @@
 /**
  * The account menu at the foot of the sidebar: who is signed in in this tab, the other accounts
- * signed in here (choosing one switches the tab), adding an account and signing out.
+ * signed in here with their unread messages (choosing one switches the tab), adding an account
+ * and signing out. It keeps the other accounts' unread count, which the taskbar badge adds too.
  */
 import { ChevronsUpDown, LogOut, UserPlus } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { unreadInAnswer } from '../service/workspaces';
 import { Avatar } from '../ui/Avatar';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../ui/Menu';
 import { readDirectory, type DirectoryEntry } from './accountDirectory';
+import type { AccountActions } from './accounts';
 import { firstName } from './names';
+import { startOtherAccountUnread, type OtherAccountUnread } from './otherAccountUnread';
 import { useAccounts, useSession } from './SessionProvider';
 import './session.css';
+
+/** Other accounts' unread messages by slot, counted while the menu is mounted; `recount` on opening. */
+function useOtherAccountUnread(accounts: AccountActions | null) {
+  const [counts, setCounts] = useState<ReadonlyMap<number, number>>(new Map());
+  const [counter, setCounter] = useState<OtherAccountUnread | null>(null);
+  useEffect(() => {
+    if (!accounts) return undefined;
+    const started = startOtherAccountUnread({
+      accounts: () => accounts.otherSignedInAccounts(),
+      unreadOf: async (slot) => {
+        const answer = await accounts.slotGet(slot, '/projects');
+        return answer === null ? null : unreadInAnswer(answer);
+      },
+      onCounts: setCounts,
+    });
+    setCounter(started);
+    return () => started.stop();
+  }, [accounts]);
+  return { counts, recount: () => counter?.recount() };
+}
+
+function CountBadge({ count, label }: { count: number; label: string }) {
+  if (count <= 0) return null;
+  return (
+    <span className="badge" aria-label={label}>
+      {count > 99 ? '99+' : count}
+    </span>
+  );
+}
+
+const unreadLabel = (count: number) => `${count} unread`;
 
 export function AccountMenu() {
   const { state, signOut } = useSession();
@@ -20,6 +55,7 @@ export function AccountMenu() {
   const [open, setOpen] = useState(false);
   const [others, setOthers] = useState<DirectoryEntry[]>([]);
   const [message, setMessage] = useState<string | null>(null);
+  const unread = useOtherAccountUnread(accounts);
 
   useEffect(() => {
     if (!open || !accounts) return undefined;
@@ -38,9 +74,13 @@ export function AccountMenu() {
   const shownName = me.name || me.email;
 
   const openChange = (next: boolean) => {
-    if (next) setMessage(null);
+    if (next) {
+      setMessage(null);
+      unread.recount();
+    }
     setOpen(next);
   };
+  const othersUnread = [...unread.counts.values()].reduce((sum, n) => sum + n, 0);
 
   const addAccount = async () => {
     const start = await accounts.beginAdding(`${pathname}${search}`);
@@ -55,6 +95,7 @@ export function AccountMenu() {
         <span className="account-name">{shownName}</span>
         {me.name && <span className="account-email">{me.email}</span>}
       </span>
+      <CountBadge count={othersUnread} label={`${othersUnread} unread in your other accounts`} />
       <ChevronsUpDown size={16} aria-hidden="true" className="account-chevron" />
     </button>
   );
@@ -79,6 +120,7 @@ export function AccountMenu() {
               Switch to {entry.name || entry.email}
               {entry.name && <small>{entry.email}</small>}
             </span>
+            <CountBadge count={unread.counts.get(entry.slot) ?? 0} label={unreadLabel(unread.counts.get(entry.slot) ?? 0)} />
           </MenuItem>
         ))}
         <MenuItem onSelect={() => void addAccount()}>

@@ -151,4 +151,29 @@ describe('account menu', () => {
     await settle(() => expect(document.querySelector('.account-menu-message')?.textContent).toBe(FIVE_ACCOUNTS_MESSAGE));
     expect(window.location.pathname).toBe('/');
   });
+
+  it('shows each other account’s unread messages, read with that account’s token, and announces their total for the badge', async () => {
+    directoryEntry(1, 'Bob');
+    directoryEntry(2, 'Cy');
+    const unread: Record<string, number[]> = { 'token-uid-1': [2, 3], 'token-uid-2': [1] };
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+      const token = String((init.headers as Record<string, string>).Authorization).replace('Bearer ', '');
+      if (!url.endsWith('/api/v1/projects') || !(token in unread)) return new Response(null, { status: 404 });
+      return Response.json({ projects: unread[token]!.map((n, i) => ({ id: `w${i}`, unread_count: n })) });
+    });
+    const totals: number[] = [];
+    const onTotal = (event: Event) => totals.push((event as CustomEvent<number>).detail);
+    window.addEventListener('moxlin.otherAccountCount', onTotal);
+    try {
+      await signedInPage();
+      await settle(() => expect(totals.at(-1)).toBe(6));
+      expect(document.querySelector('.account-menu-trigger .badge')?.getAttribute('aria-label')).toBe('6 unread in your other accounts');
+      await openAccountMenu();
+      await settle(() =>
+        expect([...document.querySelectorAll('[role="menuitem"] .badge')].map((e) => e.getAttribute('aria-label'))).toEqual(['5 unread', '1 unread']),
+      );
+    } finally {
+      window.removeEventListener('moxlin.otherAccountCount', onTotal);
+    }
+  });
 });

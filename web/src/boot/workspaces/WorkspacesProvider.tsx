@@ -5,7 +5,8 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { isDesktopMainWindow } from '../../bridge/desktop';
 import { setBadgeCount } from '../../bridge/windowOps';
-import { listWorkspaces } from '../../service/workspaces';
+import { listWorkspaces, unreadTotal as workspacesUnread } from '../../service/workspaces';
+import { OTHER_ACCOUNT_COUNT_EVENT } from '../../session/otherAccountUnread';
 import { useSignedInUserId } from '../../session/SessionProvider';
 import type { WorkspaceSummary } from './workspaceTypes';
 
@@ -17,19 +18,16 @@ export interface WorkspacesValue {
 
 const WorkspacesContext = createContext<WorkspacesValue | null>(null);
 
-/** Unread items of the user's other signed-in accounts, reported by whoever counts them. */
-export const OTHER_ACCOUNT_COUNT_EVENT = 'moxlin.otherAccountCount';
-
 interface Loaded {
   userId: string;
   projects: WorkspaceSummary[];
 }
 
 export function unreadTotal(projects: WorkspaceSummary[], otherAccounts: number): number {
-  const own = projects.reduce((sum, p) => sum + (Number.isFinite(p.unread_count) && p.unread_count! > 0 ? p.unread_count! : 0), 0);
-  return own + otherAccounts;
+  return workspacesUnread(projects) + otherAccounts;
 }
 
+/** Unread items of the user's other signed-in accounts, as the account menu last counted them. */
 function useOtherAccountCount(): number {
   const [count, setCount] = useState(0);
   useEffect(() => {
