@@ -47,6 +47,8 @@ describe.skipIf(!host)('identity client per slot, against the Auth emulator', ()
     await first.signInWithPassword(emails[0]!, PASSWORD);
     await second.signInWithPassword(emails[1]!, PASSWORD);
     expect([first.currentUser()?.uid, second.currentUser()?.uid]).toEqual(uids);
+    // Signing up with a password proves nothing about the email.
+    expect(first.verifiedEmail()).toBeNull();
     const token = await second.getIdToken();
     const claims = JSON.parse(atob(token!.split('.')[1]!.replace(/-/g, '+').replace(/_/g, '/'))) as { user_id: string };
     expect(claims.user_id).toBe(uids[1]);
@@ -79,6 +81,8 @@ describe.skipIf(!host)('identity client per slot, against the Auth emulator', ()
     // The refused attempt used its link up; a new one signs in once nothing guards the slot.
     const user = await client.signInWithEmailLink(email, await newLink());
     expect([user.email, client.currentUser()?.uid, client.refreshToken()]).toEqual([email, user.uid, expect.any(String)]);
+    // Opening the link proved the email.
+    expect(client.verifiedEmail()).toBe(email);
     await client.signOut();
   });
 });

@@ -144,6 +144,7 @@ export function createFirebaseSlotClient(slot: number): SlotClient {
         const { user } = await signInWithEmailLink(auth, email, link);
         return slotUser(user) as SlotUser;
       }),
+    verifiedEmail: () => (auth.currentUser?.emailVerified ? auth.currentUser.email : null),
     linkCredential: (stored) =>
       failingAs(async () => {
         const credential = OAuthCredential.fromJSON(stored);

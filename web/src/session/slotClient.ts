@@ -75,6 +75,8 @@ export interface SlotClient {
   sendSignInLink(email: string, continueUrl: string): Promise<void>;
   isSignInLink(href: string): boolean;
   signInWithEmailLink(email: string, link: string): Promise<SlotUser>;
+  /** The signed-in user's email when the identity provider has verified it, else null. */
+  verifiedEmail(): string | null;
   /** Adds a stored provider credential to the signed-in user. */
   linkCredential(credential: StoredCredential): Promise<void>;
   /** The identity provider's sign-in methods of an email (may be empty when it keeps them private). */

@@ -5,6 +5,7 @@
  */
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
+import { useFlash } from '../boot/flash/FlashProvider';
 import { useAccounts } from '../session/SessionProvider';
 import { pageSession } from '../session/runtime';
 import { safeNextPath } from '../session/signInTarget';
@@ -31,6 +32,7 @@ export function FinishPage() {
   const runtime = pageSession();
   const accounts = useAccounts();
   const navigate = useNavigate();
+  const flash = useFlash();
   const [view, setView] = useState<FinishView>({ kind: 'working' });
   // The address is read once: signing in may change it.
   const href = useRef(window.location.href).current;
@@ -61,13 +63,14 @@ export function FinishPage() {
           pending: pendingCredentials,
           navigate: (path) => void navigate(path, { replace: true }),
           leave: (address) => window.location.assign(address),
+          notify: flash.show,
         });
       } catch (error) {
         if (failureCode(error) === 'auth/invalid-email') setView({ kind: 'askEmail', error: LINK_EMAIL_MISMATCH });
         else setView({ kind: 'failed', message: LINK_EXPIRED });
       }
     },
-    [runtime, accounts, href, navigate],
+    [runtime, accounts, href, navigate, flash],
   );
 
   const signInOnThisDevice = useCallback(() => {

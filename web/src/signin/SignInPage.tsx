@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router';
 import { isDesktop } from '../bridge/desktop';
 import { config } from '../config';
+import { useFlash } from '../boot/flash/FlashProvider';
 import { Spinner } from '../boot/screens/Spinner';
 import type { DirectoryEntry } from '../session/accountDirectory';
 import { firstName } from '../session/names';
@@ -31,6 +32,7 @@ export function SignInPage() {
   const accounts = useAccounts();
   const runtime = pageSession();
   const navigate = useNavigate();
+  const flash = useFlash();
   const params = useMemo(() => new URLSearchParams(search), [search]);
   const next = safeNextPath(params.get('next'));
   // The slot is fixed for this visit: the reserved adding slot with `add=1`, else the tab's.
@@ -60,6 +62,7 @@ export function SignInPage() {
     device: currentDevice(),
     accounts,
     navigate: (path) => void navigate(path, { replace: true }),
+    notify: flash.show,
     autoProvider: params.get('provider'),
   };
   const signedInName = state.status === 'signedIn' ? firstName(state.me.name, state.me.email) : null;

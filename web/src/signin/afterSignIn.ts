@@ -3,6 +3,7 @@
  * a hand-off page gets its return record, a mobile hand-off is approved at once, an added
  * account is checked against the accounts already here, and otherwise the page goes on.
  */
+import { flashAfterReload } from '../boot/flash/FlashProvider';
 import { config } from '../config';
 import { approveMobile } from '../service/authCalls';
 import type { AccountActions, DuplicateMode } from '../session/accounts';
@@ -10,7 +11,7 @@ import type { SlotClient, SlotUser } from '../session/slotClient';
 import { writeAddingSlot } from '../session/tabRecords';
 import { storeNativeReturn } from './handOffRecords';
 import { handOffKindOf, mobileRequestOf } from './handOffTargets';
-import type { PendingCredentials } from './pendingCredential';
+import { belongsTo, credentialNotLinked, type PendingCredentials } from './pendingCredential';
 
 /** The mobile app's own return address (its URL scheme); the challenge goes back as `state`. */
 export const MOBILE_RETURN_ADDRESS = 'moxlin-mobile://signin';
@@ -38,6 +39,8 @@ export interface AfterSignInDeps {
   navigate(path: string): void;
   /** Leaves for an address outside the application (the mobile app's return). */
   leave(address: string): void;
+  /** Shows a sentence on this page (a toast). */
+  notify(text: string): void;
   approve?: typeof approveMobile;
 }
 
@@ -46,17 +49,27 @@ export type AfterSignIn =
   | { kind: 'duplicate'; slot: number; name: string; email: string }
   | { kind: 'done' };
 
+/**
+ * Links the credential waiting from a refused provider sign-in when the signed-in account's
+ * verified email is the credential's; otherwise drops it. Returns the sentence that says it was
+ * dropped, or null.
+ */
+async function linkPendingCredential(client: SlotClient, pending: PendingCredentials): Promise<string | null> {
+  const waiting = pending.read();
+  if (!waiting) return null;
+  pending.clear();
+  if (!belongsTo(waiting, client.verifiedEmail())) return credentialNotLinked(waiting);
+  // The new method is a convenience; the sign-in stands without it.
+  await client.linkCredential(waiting.credential).catch(() => undefined);
+  return null;
+}
+
 export async function afterSignIn(user: SlotUser, deps: AfterSignInDeps): Promise<AfterSignIn> {
   const { client, next } = deps;
   // First, before anything awaits: the hand-off page may load as soon as the session has the user.
   const handOff = handOffKindOf(next);
   if (handOff) storeNativeReturn(next, user.uid);
-  const credential = deps.pending.read();
-  if (credential) {
-    deps.pending.clear();
-    // The new method is a convenience; the sign-in stands without it.
-    await client.linkCredential(credential).catch(() => undefined);
-  }
+  const notice = await linkPendingCredential(client, deps.pending);
 
   if (deps.native && handOff === 'mobile') {
     const request = mobileRequestOf(next.slice(next.indexOf('?')));
@@ -66,12 +79,15 @@ export async function afterSignIn(user: SlotUser, deps: AfterSignInDeps): Promis
         writeAddingSlot(null);
         await client.signOut().catch(() => undefined);
       }
+      if (notice) deps.notify(notice);
       deps.leave(mobileReturnFor(request.challenge));
       return { kind: 'done' };
     }
   }
 
   const completion = await deps.accounts.completeSignIn({ slot: deps.slot, mode: deps.duplicates, next });
+  // A tab that moves to another slot loads anew: the sentence waits for that page.
+  if (notice) (completion.kind === 'switching' ? flashAfterReload : deps.notify)(notice);
   if (completion.kind === 'duplicate') return { kind: 'duplicate', slot: completion.slot, name: completion.name, email: completion.email };
   if (completion.kind === 'signedIn') deps.navigate(completion.next);
   return { kind: 'done' };

@@ -33,7 +33,8 @@ const asFailure = (error: unknown): SignInFailure => (error instanceof SignInFai
  */
 export async function resolveAccountExists(provider: SignInProvider, failure: SignInFailure, deps: ProviderSignInDeps): Promise<SignInOutcome> {
   const { email, credential, accessToken, idToken, verifiedProviders = [] } = failure.details;
-  if (credential) deps.pending.store(credential);
+  // Without the email it belongs to, nothing could tell later whose account may take it.
+  if (credential && email) deps.pending.store(credential, email, provider);
   const proof = provider === 'apple' ? idToken : accessToken;
   if (email && proof) {
     try {

@@ -14,6 +14,7 @@ import { browserProviderSignIn, readRedirectSignIn, REDIRECT_RESULT_LIMIT_MS } f
 import { writeRedirectUnderWay } from './emailLinkRecords';
 
 const ADA: FakeAccount = { uid: 'uid-ada', email: 'ada@moxlin.test', password: 'x', displayName: 'Ada Lovelace' };
+const BOB: FakeAccount = { uid: 'uid-bob', email: 'bob@moxlin.test', password: 'y', displayName: 'Bob Stone' };
 const GOOGLE_CREDENTIAL = { providerId: 'google.com', signInMethod: 'google.com', accessToken: 'g-access' };
 const JOIN_LINK = 'https://moxlin.test/__/auth/action?mode=signIn&oobCode=join';
 
@@ -26,7 +27,7 @@ afterEach(() => {
 const refused = (details: ConstructorParameters<typeof SignInFailure>[1]) => new SignInFailure('auth/account-exists-with-different-credential', details);
 
 function setUp() {
-  const client = new FakeSlotClient(0, [ADA]);
+  const client = new FakeSlotClient(0, [ADA, BOB]);
   const clients = new SlotClients((slot) => (slot === 0 ? client : new FakeSlotClient(slot)));
   const loaded: string[] = [];
   const accounts = createAccountActions({ tabSlot: 0, clients, loadPage: (p) => loaded.push(p), requestWithToken: async () => null });
@@ -44,6 +45,7 @@ function setUp() {
     pending,
     navigate: (p: string) => navigated.push(p),
     leave: () => undefined,
+    notify: () => undefined,
   });
   return { client, pending, reports, navigated, after, report: (code: string) => void reports.push(code) };
 }
@@ -77,7 +79,7 @@ describe('an email that already signs in another way', () => {
     const outcome = await browserProviderSignIn('google', { client, pending, report, redirect: false, hints: {} });
     expect(outcome).toEqual({ kind: 'accountExists', email: ADA.email, provider: 'google', methods: ['email', 'github'] });
     expect(reports).toEqual(['auth/account-exists ways=email,github']);
-    expect(pending.read()).toEqual(GOOGLE_CREDENTIAL);
+    expect(pending.read()).toEqual({ credential: GOOGLE_CREDENTIAL, email: ADA.email, provider: 'google' });
   });
 
   it('offers email and Google when no method is known', async () => {
@@ -91,11 +93,11 @@ describe('an email that already signs in another way', () => {
 describe('pending credential', () => {
   it('reaches another tab for 15 minutes and no longer', () => {
     vi.useFakeTimers({ now: 1_700_000_000_000 });
-    new PendingCredentials().store(GOOGLE_CREDENTIAL);
+    new PendingCredentials().store(GOOGLE_CREDENTIAL, ADA.email, 'google');
     // Another tab: nothing in its memory or session storage.
     sessionStorage.clear();
     vi.advanceTimersByTime(PENDING_CREDENTIAL_TTL_MS - 1);
-    expect(new PendingCredentials().read()).toEqual(GOOGLE_CREDENTIAL);
+    expect(new PendingCredentials().read()).toEqual({ credential: GOOGLE_CREDENTIAL, email: ADA.email, provider: 'google' });
     vi.advanceTimersByTime(1);
     expect(new PendingCredentials().read()).toBeNull();
     expect(localStorage.getItem('moxlin.pendingCredential')).toBeNull();
@@ -104,7 +106,7 @@ describe('pending credential', () => {
   it('expires in the tab that stored it too, so an abandoned attempt is never linked to a later sign-in', async () => {
     vi.useFakeTimers({ now: 1_700_000_000_000 });
     const { client, pending, after } = setUp();
-    pending.store(GOOGLE_CREDENTIAL);
+    pending.store(GOOGLE_CREDENTIAL, ADA.email, 'google');
     vi.advanceTimersByTime(PENDING_CREDENTIAL_TTL_MS);
     await client.signInWithPassword(ADA.email, 'x');
     await afterSignIn(client.currentUser()!, after('/'));
@@ -113,13 +115,45 @@ describe('pending credential', () => {
 
   it('a link failure leaves the sign-in standing', async () => {
     const { client, pending, after, navigated } = setUp();
-    pending.store(GOOGLE_CREDENTIAL);
+    pending.store(GOOGLE_CREDENTIAL, ADA.email, 'google');
     await client.signInWithPassword(ADA.email, 'x');
     client.linkCredential = async () => {
       throw new SignInFailure('auth/credential-already-in-use');
     };
     expect(await afterSignIn(client.currentUser()!, after('/tasks'))).toEqual({ kind: 'done' });
     expect([navigated, pending.read()]).toEqual([['/tasks'], null]);
+  });
+});
+
+describe('whom a pending credential is linked to', () => {
+  const DROPPED = 'Your Google sign-in was not added to this account: it is for ada@moxlin.test. Sign in to ada@moxlin.test and use Google again to add it.';
+
+  it.each<[string, FakeAccount, boolean, string, readonly string[]]>([
+    ['the account of its email, verified', ADA, true, 'ada@moxlin.test', []],
+    ['the account of its email written in other letter case', ADA, true, 'ADA@Moxlin.test', []],
+    ['another account', BOB, true, 'ada@moxlin.test', [DROPPED]],
+    ['the account of its email while that email is not verified', ADA, false, 'ada@moxlin.test', [DROPPED]],
+  ])('signing in to %s', async (_who, account, verified, storedEmail, notices) => {
+    const { client, pending, after, navigated } = setUp();
+    const said: string[] = [];
+    client.emailVerified = verified;
+    pending.store(GOOGLE_CREDENTIAL, storedEmail, 'google');
+    await client.signInWithPassword(account.email, account.password);
+    expect(await afterSignIn(client.currentUser()!, { ...after('/tasks'), notify: (text) => said.push(text) })).toEqual({ kind: 'done' });
+    expect(client.linked).toEqual(notices.length ? [] : [GOOGLE_CREDENTIAL]);
+    expect(said).toEqual(notices.map((n) => n.replaceAll('ada@moxlin.test', storedEmail)));
+    expect([navigated, pending.read()]).toEqual([['/tasks'], null]);
+  });
+
+  it('is never kept without the email it belongs to', async () => {
+    const { client, pending, report } = setUp();
+    client.providerAnswer = refused({ credential: GOOGLE_CREDENTIAL });
+    await browserProviderSignIn('google', { client, pending, report, redirect: false, hints: {} });
+    expect(pending.read()).toBeNull();
+    // One stored before emails were kept with it cannot be checked: it goes.
+    localStorage.setItem('moxlin.pendingCredential', JSON.stringify({ at: Date.now(), c: GOOGLE_CREDENTIAL }));
+    expect(new PendingCredentials().read()).toBeNull();
+    expect(localStorage.getItem('moxlin.pendingCredential')).toBeNull();
   });
 });
 

@@ -32,6 +32,8 @@ export interface SignInSetup {
   device: DeviceFacts;
   accounts: AccountActions;
   navigate(path: string): void;
+  /** Shows a sentence on this page (a toast). */
+  notify(text: string): void;
   /** A provider to start by itself (hand-off flows). */
   autoProvider: string | null;
 }
@@ -108,6 +110,7 @@ export function useSignInFlow(setup: SignInSetup) {
               pending: pendingCredentials,
               navigate: s.navigate,
               leave: (address) => window.location.assign(address),
+              notify: s.notify,
             });
             if (!alive.current) return;
             if (after.kind === 'duplicate') {

@@ -45,6 +45,10 @@ export class FakeSlotClient implements SlotClient {
 
   getIdToken = async () => (this.user ? this.tokenFor(this.user) : null);
 
+  /** Whether the identity provider counts the signed-in user's email as verified. */
+  emailVerified = true;
+  verifiedEmail = () => (this.user && this.emailVerified ? this.user.email : null);
+
   async signOut() {
     this.signOuts += 1;
     this.setUser(null);
