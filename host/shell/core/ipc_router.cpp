@@ -100,7 +100,7 @@ struct IpcRouter::Impl {
 
   bool allowed(const Connection& page) const {
     if (!config.may_use_bridge || !config.may_use_bridge(page.window_label())) return false;
-    return page.origin() == config.origin.custom_form() || page.origin() == config.origin.http_form();
+    return config.origin.is_ours(page.origin());
   }
 
   const CommandSpec* find(const std::string& name) const {

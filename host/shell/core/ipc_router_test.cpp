@@ -120,7 +120,8 @@ TEST_F(RouterTest, PagesOutsideTheBridgeGetNoAnswerAndRunNothing) {
   };
   for (const Case& c : {Case{"main", "https://evil.example"}, Case{"main", "app://localhost.evil"}, Case{"main", "null"},
                         Case{"settings", kAssetOrigin}, Case{"checkout-42", kAssetOrigin},
-                        Case{"checkout-42", "http://app.localhost"}}) {
+                        Case{"checkout-42", "http://app.localhost"}, Case{"main", "http://app.localhost"},
+                        Case{"call-acct-meet", "http://app.localhost"}}) {
     send("echo", {{"name", "x"}}, page(c.label, c.origin));
     send("stream", {{"frames", {{"__channel", 1}}}}, page(c.label, c.origin));
     router.on_binary(page(c.label, c.origin), binary_call("upload", {{"x-moxlin-upload-url", "u"}}, {1}));
@@ -129,11 +130,9 @@ TEST_F(RouterTest, PagesOutsideTheBridgeGetNoAnswerAndRunNothing) {
   EXPECT_EQ(body_runs, 0);
 }
 
-TEST_F(RouterTest, BridgeWindowsAreAnsweredUnderEitherFormOfTheAssetOrigin) {
+TEST_F(RouterTest, BridgeWindowsAreAnsweredUnderTheAssetOrigin) {
   const auto custom = reply(send("echo", {{"name", "a"}}, page("main", kAssetOrigin)));
-  const auto http = reply(send("echo", {{"name", "b"}}, page("call-acct-meet", "http://app.localhost")));
   EXPECT_TRUE(custom.ok) << custom.error;
-  EXPECT_TRUE(http.ok) << http.error;
 }
 
 TEST_F(RouterTest, UnknownCommandIsRejectedWithTheShellsSentence) {

@@ -12,16 +12,10 @@
   var ASSET_ORIGIN = "__MOXLIN_ASSET_ORIGIN__";
   var CLOSED_ERROR = 'The desktop bridge is closed.';
 
-  // The webview may report the application's origin in its http form ("app://localhost" is
-  // also seen as "http://app.localhost").
-  function httpFormOf(origin) {
-    var match = /^([a-z][a-z0-9+.-]*):\/\/([^/]+)$/i.exec(origin);
-    return match ? 'http://' + match[1] + '.' + match[2] : null;
-  }
-
-  var origin = window.location.origin;
+  // Only the application's own origin exactly: its http form ("http://app.localhost") is not
+  // the application on this platform but whatever listens on loopback port 80.
   if (window !== window.top) return;
-  if (origin !== ASSET_ORIGIN && origin !== httpFormOf(ASSET_ORIGIN)) return;
+  if (window.location.origin !== ASSET_ORIGIN) return;
 
   var PORT = __MOXLIN_IPC_PORT__;
   var TOKEN = "__MOXLIN_IPC_TOKEN__";

@@ -61,8 +61,7 @@ void IpcServer::revoke_token(const std::string& token) {
 }
 
 bool IpcServer::origin_allowed(const QString& origin) const {
-  const std::string text = origin.toStdString();
-  return text == origin_.custom_form() || text == origin_.http_form();
+  return origin_.is_ours(origin.toStdString());
 }
 
 std::optional<std::string> IpcServer::label_for(const QWebSocket& socket) const {

@@ -87,6 +87,9 @@ TEST_F(IpcServerTest, RefusesEveryStrangerWithPolicyViolationAndReadsNothing) {
       {"the right token from another origin", QStringLiteral("http://127.0.0.1:5180"), "?token=" + main_token},
       {"the right token from an opaque origin", QStringLiteral("null"), "?token=" + main_token},
       {"the right token from a look-alike origin", QStringLiteral("app://localhost.evil"), "?token=" + main_token},
+      // Any local user's server on loopback port 80, not the application, on this platform.
+      {"the right token from the http form of the asset origin", QStringLiteral("http://app.localhost"),
+       "?token=" + main_token},
   };
   for (const auto& c : cases) {
     PageSocket page(c.origin);
@@ -99,11 +102,11 @@ TEST_F(IpcServerTest, RefusesEveryStrangerWithPolicyViolationAndReadsNothing) {
   EXPECT_TRUE(received_.empty());
 }
 
-TEST_F(IpcServerTest, AcceptsItsPagesInEitherFormOfTheAssetOriginAndNamesTheirWindow) {
+TEST_F(IpcServerTest, AcceptsItsPagesAndNamesTheirWindow) {
   const std::string main_token = server_->issue_token("main");
   const std::string call_token = server_->issue_token("call-a-b");
   PageSocket main_page(QStringLiteral("app://localhost"));
-  PageSocket call_page(QStringLiteral("http://app.localhost"));
+  PageSocket call_page(QStringLiteral("app://localhost"));
   main_page.open(server_->port(), "?token=" + main_token);
   call_page.open(server_->port(), "?token=" + call_token);
   ASSERT_TRUE(serve_until([&] { return received_.size() == 2; }));
@@ -113,7 +116,7 @@ TEST_F(IpcServerTest, AcceptsItsPagesInEitherFormOfTheAssetOriginAndNamesTheirWi
     EXPECT_EQ(r.frame, R"({"id":1,"cmd":"anything","args":{}})");
   }
   EXPECT_EQ(origin_by_label, (std::map<std::string, std::string>{{"main", "app://localhost"},
-                                                                  {"call-a-b", "http://app.localhost"}}));
+                                                                  {"call-a-b", "app://localhost"}}));
 
   // Events reach every page, or only the pages of one window.
   server_->broadcast("to-all");

@@ -7,6 +7,8 @@ namespace moxlin::host {
 bool is_asset_address(std::string_view address, const shell::AssetOrigin& origin) {
   const std::string custom_prefix = origin.custom_form() + "/";
   if (address.starts_with(custom_prefix) || address.starts_with("blob:" + custom_prefix)) return true;
+  // Where the http form is not the platform's, it is someone else's server on loopback.
+  if (!origin.http_form_is_ours) return false;
   // The http form is compared as an origin, so a default port or upper-case host still matches
   // and blob addresses made by these pages carry it too.
   auto url = parse_url(address);

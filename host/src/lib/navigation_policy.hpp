@@ -15,8 +15,8 @@ namespace moxlin::host {
 
 enum class NavigationVerdict { Allow, OpenExternally, Deny };
 
-// An address of the application's own pages, in either form the webview reports the asset
-// origin in (custom scheme or http), blob addresses of those pages included.
+// An address of the application's own pages (custom scheme, and the http form where the
+// platform's webview serves the application there), blob addresses of those pages included.
 bool is_asset_address(std::string_view address, const shell::AssetOrigin& origin);
 
 NavigationVerdict judge_navigation(std::string_view destination, const shell::AssetOrigin& origin);

@@ -31,8 +31,10 @@ constexpr auto Deny = NavigationVerdict::Deny;
 INSTANTIATE_TEST_SUITE_P(
     Destinations, Navigation,
     testing::Values(NavigationCase{"app://localhost/signin", Allow}, NavigationCase{"app://localhost/", Allow},
-                    NavigationCase{"blob:app://localhost/6b1c", Allow}, NavigationCase{"http://app.localhost/p/x", Allow},
-                    NavigationCase{"http://APP.localhost:80/", Allow}, NavigationCase{"blob:http://app.localhost/6b1c", Allow},
+                    NavigationCase{"blob:app://localhost/6b1c", Allow},
+                    // Not the application on this platform: any local user's server on port 80.
+                    NavigationCase{"http://app.localhost/p/x", Out}, NavigationCase{"http://APP.localhost:80/", Out},
+                    NavigationCase{"blob:http://app.localhost/6b1c", Deny},
                     NavigationCase{"app://localhost", Deny}, NavigationCase{"app://localhost.evil/", Deny},
                     NavigationCase{"APP://localhost/signin", Deny},
                     NavigationCase{"http://app.localhost.evil.com/", Out}, NavigationCase{"http://app.localhost:8080/", Out},
@@ -55,7 +57,7 @@ TEST(Permission, GrantsMicrophoneAndCameraToOwnPagesOnly) {
       {"", PermissionKind::Camera, PermissionAnswer::Deny},
       {"app://localhost/p/x/meetings/y", PermissionKind::Microphone, PermissionAnswer::Grant},
       {"app://localhost/p/x/meetings/y", PermissionKind::Camera, PermissionAnswer::Grant},
-      {"http://app.localhost/signin", PermissionKind::Camera, PermissionAnswer::Grant},
+      {"http://app.localhost/signin", PermissionKind::Camera, PermissionAnswer::Default},
       {"app://localhost/signin", PermissionKind::Geolocation, PermissionAnswer::Default},
       {"app://localhost/signin", PermissionKind::Notifications, PermissionAnswer::Default},
       {"app://localhost/signin", PermissionKind::ScreenCapture, PermissionAnswer::Default},
@@ -65,6 +67,16 @@ TEST(Permission, GrantsMicrophoneAndCameraToOwnPagesOnly) {
   for (const auto& c : cases)
     EXPECT_EQ(judge_permission(c.page, c.kind, kOrigin), c.answer) << c.page.value_or("<absent>") << " kind "
                                                                      << int(c.kind);
+}
+
+TEST(Navigation, TheHttpFormIsTheApplicationsOnlyWhereTheWebviewServesIt) {
+  const shell::AssetOrigin served_there{.scheme = "app", .http_form_is_ours = true};
+  for (const char* address : {"http://app.localhost/p/x", "http://APP.localhost:80/", "blob:http://app.localhost/6b1c"}) {
+    EXPECT_EQ(judge_navigation(address, served_there), Allow) << address;
+    EXPECT_NE(judge_navigation(address, kOrigin), Allow) << address;
+  }
+  EXPECT_EQ(judge_permission("http://app.localhost/signin", PermissionKind::Camera, served_there), PermissionAnswer::Grant);
+  EXPECT_EQ(judge_navigation("http://app.localhost:8080/", served_there), Out);
 }
 
 TEST(NavigationPolicy, DeniesExternalLinksEvenBeforeAnApplicationIsBound) {

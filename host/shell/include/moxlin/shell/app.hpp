@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -27,12 +28,27 @@ struct AppInfo {
   std::string identifier;    // keys per-user directories and the single-instance lock
 };
 
-// The origin the embedded web application is served from. The webview reports it in two forms:
-// the custom-scheme form "<scheme>://localhost" and the http form "http://<scheme>.localhost".
+// Whether this platform's webview serves and reports the application's origin in the http form
+// as well. WebView2 does ("http://<scheme>.localhost" is answered by the host there). Qt WebEngine
+// does not: on Linux that address is whatever listens on loopback port 80, any local user's server.
+#ifdef _WIN32
+inline constexpr bool kWebviewServesHttpForm = true;
+#else
+inline constexpr bool kWebviewServesHttpForm = false;
+#endif
+
+// The origin the embedded web application is served from: the custom-scheme form
+// "<scheme>://localhost", and on platforms whose webview also serves it there, the http form
+// "http://<scheme>.localhost".
 struct AssetOrigin {
   std::string scheme = "app";
+  bool http_form_is_ours = kWebviewServesHttpForm;
   std::string custom_form() const { return scheme + "://localhost"; }
   std::string http_form() const { return "http://" + scheme + ".localhost"; }
+  // `origin` is a serialised origin ("scheme://host[:port]", no trailing slash).
+  bool is_ours(std::string_view origin) const {
+    return origin == custom_form() || (http_form_is_ours && origin == http_form());
+  }
 };
 
 // Process-wide singletons handed to commands by type.
