@@ -25,7 +25,9 @@ function connectedPage(settings: Partial<BridgeSettings> = {}): Page & { bridge:
 
 describe('where the bridge exists', () => {
   it.each([
-    ['the asset origin in its http form', 'http://app.localhost/signin', {}, true],
+    ['the asset origin', 'http://app.localhost/signin', {}, true],
+    // Any local user's server on port 80, not the application, where the origin is app://localhost.
+    ['the http form of a custom-scheme asset origin', 'http://app.localhost/signin', { assetOrigin: 'app://localhost' }, false],
     ['an asset origin that the page origin equals', 'https://assets.test/p/1', { assetOrigin: 'https://assets.test' }, true],
     ['another web site', 'https://evil.example/', {}, false],
     ['a host that only starts like the asset host', 'http://app.localhost.evil.example/', {}, false],

@@ -17,11 +17,13 @@ export interface BridgeSettings {
   assetOrigin: string;
 }
 
+// jsdom gives a page of a custom scheme ("app://localhost") the opaque origin "null", so these
+// pages stand in for the application's with an http origin; the script compares origins exactly.
 export const DEFAULT_SETTINGS: BridgeSettings = {
   port: 41234,
   token: '0123456789abcdef0123456789abcdef',
   label: 'main',
-  assetOrigin: 'app://localhost',
+  assetOrigin: 'http://app.localhost',
 };
 
 const jsonText = (text: string) => JSON.stringify(text).slice(1, -1);
