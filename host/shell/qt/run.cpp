@@ -15,6 +15,7 @@
 #include "moxlin/shell/app.hpp"
 #include "moxlin/shell/log.hpp"
 #include "qt_app.hpp"
+#include "scene_graph.hpp"
 #include "single_instance_plugin.hpp"
 
 namespace moxlin::shell {
@@ -60,6 +61,8 @@ Result<Ending> run_application(Builder& builder, Context context, int argc, char
     }
   }
   QApplication application(argc, argv);
+  // Before the first webview: the engine reads the scene graph once, when it starts.
+  qt::choose_scene_graph();
   QApplication::setApplicationName(QString::fromStdString(context.info.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.info.version));
   QApplication::setDesktopFileName(QString::fromStdString(context.info.identifier));
