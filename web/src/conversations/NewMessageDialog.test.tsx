@@ -104,6 +104,31 @@ describe('the New message dialog', () => {
     expect(posted('/projects/a1b2c3d4/conversations')).toEqual([{ kind: 'direct', member_ids: ['u-cleo'] }]);
   });
 
+  it('closes once the chat is open and leaves the focus in its message field', async () => {
+    api.on('GET /projects/a1b2c3d4/people', (_c, res) => json(res, 200, PEOPLE));
+    api.on('POST /projects/a1b2c3d4/conversations', (_c, res) => json(res, 201, { conversation: { id: 'c-new' }, created: true }));
+    // The conversation the app opens on start: a composer beside the button.
+    const openChat = (id: string) => {
+      const form = document.createElement('form');
+      form.className = 'composer';
+      form.dataset.chat = id;
+      form.append(document.createElement('textarea'));
+      document.body.append(form);
+    };
+    shown = await mount(
+      <TooltipProvider>
+        <ui.NewMessageButton me="u-ada" project="a1b2c3d4" scope={null} online={new Set()} onStarted={openChat} />
+      </TooltipProvider>,
+    );
+    await click(button('New message'));
+    await settle(() => expect(optionNames().length).toBeGreaterThan(0));
+    await type(search(), 'cleo');
+    await press(search(), 'Enter');
+    await click(button('Open direct message'));
+    await settle(() => expect($('[role="dialog"]')).toBeNull());
+    expect(document.activeElement).toBe($('form.composer[data-chat="c-new"] textarea'));
+  });
+
   it('makes a group of several, keeps the choice when the service refuses and shows its words', async () => {
     api.on('GET /projects/a1b2c3d4/people', (_c, res) => json(res, 200, PEOPLE));
     let refuse = true;

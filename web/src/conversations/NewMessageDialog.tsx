@@ -2,7 +2,7 @@
  * Starting a direct message or a group: one person chosen opens a direct message (the one that
  * exists already, if there is one), several make a group with an optional name.
  */
-import { useId, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { SquarePen } from 'lucide-react';
 import { startConversation } from '../service/conversationCalls';
 import { Dialog } from '../ui/Dialog';
@@ -58,9 +58,9 @@ function NewMessageForm(props: NewMessageDialogProps) {
   );
 }
 
-export function NewMessageDialog(props: NewMessageDialogProps) {
+export function NewMessageDialog(props: NewMessageDialogProps & { focusOnClose?(): HTMLElement | null }) {
   return (
-    <Dialog open={props.open} onOpenChange={props.onOpenChange} title="New message" description="Choose one person for a direct message, or several for a group." size="medium" className="people-dialog">
+    <Dialog open={props.open} onOpenChange={props.onOpenChange} focusOnClose={props.focusOnClose} title="New message" description="Choose one person for a direct message, or several for a group." size="medium" className="people-dialog">
       {/* Mounted only while open: every opening starts with nobody chosen. */}
       {props.open && <NewMessageForm {...props} />}
     </Dialog>
@@ -70,10 +70,16 @@ export function NewMessageDialog(props: NewMessageDialogProps) {
 /** The chat list's "New message" button and its dialog; the dialog closes once the chat is open. */
 export function NewMessageButton(props: Omit<NewMessageDialogProps, 'open' | 'onOpenChange'>) {
   const [open, setOpen] = useState(false);
+  const started = useRef(false);
   return (
     <>
       <Tooltip label="New message">
-        <button type="button" className="ghost btn-icon new-message-button" aria-label="New message" onClick={() => setOpen(true)}>
+        <button type="button" className="ghost btn-icon new-message-button" aria-label="New message"
+          onClick={() => {
+            started.current = false;
+            setOpen(true);
+          }}
+        >
           <SquarePen size={18} aria-hidden="true" />
         </button>
       </Tooltip>
@@ -81,8 +87,11 @@ export function NewMessageButton(props: Omit<NewMessageDialogProps, 'open' | 'on
         {...props}
         open={open}
         onOpenChange={setOpen}
+        // Once a chat is open the next thing to do is write in it, so its message field gets focus.
+        focusOnClose={() => (started.current ? document.querySelector<HTMLElement>('.composer textarea') : null)}
         onStarted={async (id) => {
           await props.onStarted(id);
+          started.current = true;
           setOpen(false);
         }}
       />

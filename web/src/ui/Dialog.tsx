@@ -18,9 +18,14 @@ export interface DialogProps {
   required?: boolean;
   size?: 'small' | 'medium' | 'large';
   className?: string;
+  /**
+   * Where focus goes when the dialog closes. By default it returns to what opened the dialog;
+   * a dialog that opened something new (a chat) hands focus to that instead.
+   */
+  focusOnClose?(): HTMLElement | null;
 }
 
-export function Dialog({ open, onOpenChange, title, description, children, required = false, size = 'small', className }: DialogProps) {
+export function Dialog({ open, onOpenChange, title, description, children, required = false, size = 'small', className, focusOnClose }: DialogProps) {
   const block = (event: Event) => {
     if (required) event.preventDefault();
   };
@@ -33,6 +38,12 @@ export function Dialog({ open, onOpenChange, title, description, children, requi
           onEscapeKeyDown={block}
           onPointerDownOutside={block}
           onInteractOutside={block}
+          onCloseAutoFocus={(event) => {
+            const target = focusOnClose?.();
+            if (!target) return;
+            event.preventDefault();
+            target.focus();
+          }}
           // Without a description the dialog is described by nothing rather than by a guess.
           {...(description ? {} : { 'aria-describedby': undefined })}
         >
