@@ -42,6 +42,23 @@ export const boundaryRules = {
   ],
 };
 
+// The direction of imports. The entry module's assembly (`boot/`) sits on top and may import
+// anything; features sit below it; the lower layers serve every feature and import none of them.
+// Tests and the test harness are exempt: they assemble pages the way boot/ does.
+export const LOWER_LAYERS = ['ui', 'config', 'bridge', 'service', 'stores', 'realtime', 'session', 'workspaces', 'flash', 'screens'];
+export const FEATURES = ['conversations', 'workspaceHome', 'calls', 'tasks', 'signin'];
+const BOOT_MESSAGE = 'boot/ only assembles the application: nothing below it may import it.';
+const FEATURE_MESSAGE = 'A lower layer may not import a feature; move what both need into a lower layer.';
+// Import paths are relative; `(../)+name` is a sibling folder of src/ from any depth.
+const upTo = (names) => `^(\\.\\./)+(${names.join('|')})(/|$)`;
+const BOOT_PATTERN = { regex: upTo(['boot']), message: BOOT_MESSAGE };
+const FEATURE_PATTERN = { regex: upTo(FEATURES), message: FEATURE_MESSAGE };
+
+const restrictImports = (patterns) => ['error', { patterns }];
+const below = (folders) => folders.map((folder) => `src/${folder}/**`);
+const TESTS = ['src/**/*.test.{ts,tsx}', 'src/**/testing/**'];
+const HOST_AND_SERVICE_PATTERNS = boundaryRules['no-restricted-imports'][1].patterns;
+
 export default tseslint.config(
   { ignores: ['dist-desktop/**', 'node_modules/**', 'public/**'] },
   ...tseslint.configs.recommended,
@@ -74,13 +91,31 @@ export default tseslint.config(
     },
   },
   {
+    // Features build on the lower layers and never on the assembly above them.
+    files: below(FEATURES),
+    ignores: TESTS,
+    rules: { 'no-restricted-imports': restrictImports([...HOST_AND_SERVICE_PATTERNS, BOOT_PATTERN]) },
+  },
+  {
+    files: below(LOWER_LAYERS.filter((layer) => layer !== 'ui')),
+    ignores: TESTS,
+    rules: { 'no-restricted-imports': restrictImports([...HOST_AND_SERVICE_PATTERNS, BOOT_PATTERN, FEATURE_PATTERN]) },
+  },
+  {
     // The bridge is where the host is reached; the service and stores are where the service is.
     files: ['src/bridge/**'],
-    rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
+    ignores: TESTS,
+    rules: { 'no-restricted-imports': restrictImports([BOOT_PATTERN, FEATURE_PATTERN]), 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
   },
   {
     files: ['src/service/**', 'src/stores/**'],
-    rules: { 'no-restricted-imports': 'off', 'no-restricted-globals': 'off', 'no-restricted-properties': 'off', 'no-restricted-syntax': 'off' },
+    ignores: TESTS,
+    rules: {
+      'no-restricted-imports': restrictImports([BOOT_PATTERN, FEATURE_PATTERN]),
+      'no-restricted-globals': 'off',
+      'no-restricted-properties': 'off',
+      'no-restricted-syntax': 'off',
+    },
   },
   {
     // The new-version check reads the entry document of its own origin, not the service.

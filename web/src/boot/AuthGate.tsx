@@ -2,8 +2,8 @@
 import type { ReactNode } from 'react';
 import { Navigate } from 'react-router';
 import { useSession } from '../session/SessionProvider';
-import { ConnectionError } from './screens/ConnectionError';
-import { Spinner } from './screens/Spinner';
+import { ConnectionError } from '../screens/ConnectionError';
+import { Spinner } from '../screens/Spinner';
 
 export function AuthGate({ children }: { children: ReactNode }) {
   const { state } = useSession();

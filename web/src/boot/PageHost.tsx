@@ -18,14 +18,14 @@ import { BackgroundSync } from '../stores/sync/BackgroundSync';
 import { SessionProvider, useSignedInUserId } from '../session/SessionProvider';
 import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
 import { Banner } from '../ui/Banner';
-import { FlashProvider } from './flash/FlashProvider';
+import { FlashProvider } from '../flash/FlashProvider';
 import { WindowFrame } from './frames/WindowFrame';
 import { useInterfaceSize } from './interfaceSize';
 import { useNewVersionAvailable } from './newVersion';
 import { publicSiteStep } from './publicSite';
 import { AppRoutes } from './routes';
-import { NotBuiltPage } from './screens/NotBuiltPage';
-import { useWorkspaces, WorkspacesProvider } from './workspaces/WorkspacesProvider';
+import { NotBuiltPage } from '../screens/NotBuiltPage';
+import { useWorkspaces, WorkspacesProvider } from '../workspaces/WorkspacesProvider';
 
 // Signing an account out forgets its stored messages on this device (the stores keep them per account).
 registerAccountDataClearer((account) => (account.userId ? clearStoredMessages(account.userId) : undefined));

@@ -11,8 +11,8 @@ import { ConversationPane } from '../conversations/ConversationPane';
 import { WorkspaceHome } from '../workspaceHome/WorkspaceHome';
 import { AuthGate } from './AuthGate';
 import { HomePage } from './home/HomePage';
-import { NotBuiltPage } from './screens/NotBuiltPage';
-import { WorkspaceLayout } from './workspaces/WorkspaceLayout';
+import { NotBuiltPage } from '../screens/NotBuiltPage';
+import { WorkspaceLayout } from '../workspaces/WorkspaceLayout';
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;

@@ -3,7 +3,7 @@
  * signed-in user's size is applied at start and when the user changes.
  */
 import { useEffect, useRef } from 'react';
-import { useFlash } from '../boot/flash/FlashProvider';
+import { useFlash } from '../flash/FlashProvider';
 import { useSignedInUserId } from '../session/SessionProvider';
 import { setWebviewZoom } from './windowOps';
 import { storedZoom, zoomActionOf, ZoomController, zoomStorageKey } from './zoom';

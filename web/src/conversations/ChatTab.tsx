@@ -5,8 +5,8 @@
 import { MessagesSquare } from 'lucide-react';
 import { useCallback, useMemo, type KeyboardEvent } from 'react';
 import { Outlet, useLocation, useNavigate, useOutletContext, useParams } from 'react-router';
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
-import { shortIdOfRef } from '../boot/workspaces/workspaceRef';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
+import { shortIdOfRef } from '../workspaces/workspaceRef';
 import { useSession } from '../session/SessionProvider';
 import type { MeRecord } from '../session/sessionTypes';
 import { EmptyState } from '../ui/EmptyState';

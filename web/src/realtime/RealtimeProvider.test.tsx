@@ -7,7 +7,7 @@ import { DIRECTORY_KEY } from '../session/accountDirectory';
 import { SessionContext } from '../session/SessionProvider';
 import { SlotClients } from '../session/slotClient';
 import type { SessionState } from '../session/sessionTypes';
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { FakeSlotClient } from '../session/testing/fakeSlotClient';
 import { mount } from '../testing/mount';
 import { RealtimeProvider, useRealtime, type RealtimeValue } from './RealtimeProvider';

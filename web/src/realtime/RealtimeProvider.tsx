@@ -14,7 +14,7 @@ import { realtimeEndpoint } from '../service/realtimeEndpoint';
 import { serviceSession } from '../service/sessionAccess';
 import { pageSession } from '../session/runtime';
 import { useSignedInUserId } from '../session/SessionProvider';
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { startActivityReports, type ActivityReportOptions } from './activityReports';
 import {
   secondaryClient,

@@ -1,6 +1,6 @@
 // What counts as an access change, and how often typing goes out.
 import { describe, expect, it } from 'vitest';
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { accessKey, typingNotice } from './outgoing';
 
 const base: WorkspaceSummary[] = [

@@ -3,7 +3,7 @@
  * (so the service re-evaluates what this connection receives), and `typing`, held to one per
  * conversation every 3 seconds however fast the composer changes.
  */
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { browserTimers, type Timers } from './timers';
 
 export const TYPING_EVERY_MS = 3_000;

@@ -1,5 +1,5 @@
 /** Workspace operations of the service that the application shell uses. */
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { serviceGet, serviceRequest } from './client';
 import { creationScope } from './conversationCalls';
 import { segment } from './ids';

@@ -3,7 +3,7 @@
  * of the tab's account is a page load of the new slot, stamped as an expected switch first so
  * that the tab does not warn about a change it made itself.
  */
-import { flashAfterReload } from '../boot/flash/FlashProvider';
+import { flashAfterReload } from '../flash/FlashProvider';
 import { clearAccountData, currentPushEndpoint } from './accountHooks';
 import { directoryEntry, readDirectory, removeDirectoryEntry, type DirectoryEntry } from './accountDirectory';
 import { writeHint } from './sessionHints';

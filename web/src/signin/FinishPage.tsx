@@ -5,7 +5,7 @@
  */
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
-import { useFlash } from '../boot/flash/FlashProvider';
+import { useFlash } from '../flash/FlashProvider';
 import { useAccounts } from '../session/SessionProvider';
 import { pageSession } from '../session/runtime';
 import { safeNextPath } from '../session/signInTarget';

@@ -6,8 +6,8 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Navigate, useLocation } from 'react-router';
-import { ConnectionError } from '../boot/screens/ConnectionError';
-import { Spinner } from '../boot/screens/Spinner';
+import { ConnectionError } from '../screens/ConnectionError';
+import { Spinner } from '../screens/Spinner';
 import { desktopHandOff } from '../service/authCalls';
 import { isServiceError } from '../service/serviceError';
 import { nameWithEmail } from '../session/names';

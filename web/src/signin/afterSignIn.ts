@@ -3,7 +3,7 @@
  * a hand-off page gets its return record, a mobile hand-off is approved at once, an added
  * account is checked against the accounts already here, and otherwise the page goes on.
  */
-import { flashAfterReload } from '../boot/flash/FlashProvider';
+import { flashAfterReload } from '../flash/FlashProvider';
 import { config } from '../config';
 import { approveMobile } from '../service/authCalls';
 import type { AccountActions, DuplicateMode } from '../session/accounts';

@@ -3,10 +3,10 @@
 import type { ReactNode } from 'react';
 import { BrowserRouter } from 'react-router';
 import { vi } from 'vitest';
-import { FlashProvider } from '../boot/flash/FlashProvider';
+import { FlashProvider } from '../flash/FlashProvider';
 import { WindowFrame } from '../boot/frames/WindowFrame';
 import { AppRoutes } from '../boot/routes';
-import { WorkspacesProvider } from '../boot/workspaces/WorkspacesProvider';
+import { WorkspacesProvider } from '../workspaces/WorkspacesProvider';
 import { SessionContext } from '../session/SessionProvider';
 import type { SessionContextValue, SessionState } from '../session/sessionTypes';
 import { TooltipProvider } from '../ui/Tooltip';

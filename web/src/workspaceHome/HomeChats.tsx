@@ -4,9 +4,9 @@
  */
 import { useMemo, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router';
-import { scopeQuery } from '../boot/workspaces/sections';
-import { shortIdOfRef } from '../boot/workspaces/workspaceRef';
-import { SECTION_ICONS } from '../boot/frames/sectionIcons';
+import { scopeQuery } from '../workspaces/sections';
+import { shortIdOfRef } from '../workspaces/workspaceRef';
+import { SECTION_ICONS } from '../workspaces/sectionIcons';
 import { chatsByActivity } from '../conversations/chatOrder';
 import { directPeer, lastLine, type ChatSummary } from '../conversations/chatRecords';
 import { useChatList } from '../conversations/useChatList';

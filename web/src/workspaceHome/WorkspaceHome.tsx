@@ -4,8 +4,8 @@
  * will appear there.
  */
 import { useLocation, useOutletContext, useParams } from 'react-router';
-import { SECTION_ICONS } from '../boot/frames/sectionIcons';
-import type { WorkspaceSummary } from '../boot/workspaces/workspaceTypes';
+import { SECTION_ICONS } from '../workspaces/sectionIcons';
+import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
 import { firstName } from '../session/names';
 import { useSession } from '../session/SessionProvider';
 import { Avatar } from '../ui/Avatar';

@@ -8,16 +8,16 @@ import { AccountMenu } from '../../session/AccountMenu';
 import { useSession } from '../../session/SessionProvider';
 import { Avatar } from '../../ui/Avatar';
 import { Menu, MenuItem, MenuSeparator } from '../../ui/Menu';
-import { sectionHref, sectionOfPath, WORKSPACE_SECTIONS } from '../workspaces/sections';
-import { UnreadBadge, unreadOf } from '../workspaces/UnreadBadge';
-import { refNamesWorkspace, workspaceRef } from '../workspaces/workspaceRef';
-import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
-import { useWorkspaces } from '../workspaces/WorkspacesProvider';
+import { sectionHref, sectionOfPath, WORKSPACE_SECTIONS } from '../../workspaces/sections';
+import { UnreadBadge, unreadOf } from '../../workspaces/UnreadBadge';
+import { refNamesWorkspace, workspaceRef } from '../../workspaces/workspaceRef';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
+import { useWorkspaces } from '../../workspaces/WorkspacesProvider';
 import { Tooltip } from '../../ui/Tooltip';
 import { KeyCaps } from '../navigation/KeyCaps';
 import { KeyboardNavigation, usePlatform } from '../navigation/KeyboardNavigation';
 import { sectionWays } from '../navigation/shortcutList';
-import { SECTION_ICONS } from './sectionIcons';
+import { SECTION_ICONS } from '../../workspaces/sectionIcons';
 import './sidebar.css';
 
 /** The workspace whose pages are open, found by the reference in the address. */

@@ -6,7 +6,7 @@ import { hasStoredSession } from '../../session/sessionHints';
 import { useSession } from '../../session/SessionProvider';
 import { AuthGate } from '../AuthGate';
 import { onPublicSite } from '../publicSite';
-import { LandingPage } from '../screens/LandingPage';
+import { LandingPage } from './LandingPage';
 import { homeView } from './homeRules';
 import { WorkspaceList } from './WorkspaceList';
 

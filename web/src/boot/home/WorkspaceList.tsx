@@ -7,11 +7,11 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { listDeletedWorkspaces, restoreWorkspace } from '../../service/workspaces';
 import { Avatar } from '../../ui/Avatar';
-import { useFlash } from '../flash/FlashProvider';
-import { LAST_PROJECT_KEY } from '../workspaces/WorkspaceLayout';
-import { WorkspaceLinks } from '../workspaces/WorkspaceLinks';
-import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
-import { useWorkspaces } from '../workspaces/WorkspacesProvider';
+import { useFlash } from '../../flash/FlashProvider';
+import { LAST_PROJECT_KEY } from '../../workspaces/WorkspaceLayout';
+import { WorkspaceLinks } from '../../workspaces/WorkspaceLinks';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
+import { useWorkspaces } from '../../workspaces/WorkspacesProvider';
 import { homeRedirect } from './homeRules';
 
 function lastProject(): string | null {

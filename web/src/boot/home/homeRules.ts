@@ -1,8 +1,8 @@
 /**
  * What the home page (`/`) shows, and where the workspace list sends the user on its own.
  */
-import { workspaceRef, shortIdOfRef } from '../workspaces/workspaceRef';
-import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
+import { workspaceRef, shortIdOfRef } from '../../workspaces/workspaceRef';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
 import type { SessionStatus } from '../../session/sessionTypes';
 
 export type HomeView = 'signin' | 'landing' | 'workspaces';

@@ -7,7 +7,7 @@ import { Search } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { isDesktop } from '../../bridge/desktop';
-import { sectionHref } from '../workspaces/sections';
+import { sectionHref } from '../../workspaces/sections';
 import { isApplePlatform } from './platform';
 import { QuickSwitcher, type OpenWorkspace } from './QuickSwitcher';
 import { ShortcutReader, type PressContext, type ShortcutCommand } from './shortcutKeys';

@@ -5,14 +5,14 @@
  */
 import { useEffect, useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import { shortIdOfRef } from '../workspaces/workspaceRef';
-import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
-import { useWorkspaces } from '../workspaces/WorkspacesProvider';
+import { shortIdOfRef } from '../../workspaces/workspaceRef';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
+import { useWorkspaces } from '../../workspaces/WorkspacesProvider';
 import { useChatList } from '../../conversations/useChatList';
 import { useChatRealtime } from '../../conversations/useRealtimeEvents';
 import { Avatar } from '../../ui/Avatar';
 import { CommandDialog, CommandEmpty, CommandGroup, CommandItem } from '../../ui/CommandDialog';
-import { SECTION_ICONS } from '../frames/sectionIcons';
+import { SECTION_ICONS } from '../../workspaces/sectionIcons';
 import { chatItems, sectionItems, workspaceItems, type SwitcherEntry } from './switcherItems';
 import { switcherGroups } from './switcherRanking';
 

@@ -10,7 +10,7 @@
  *   those keys for their own tabs).
  * The time between G and the letter comes from the clock given to the reader.
  */
-import { WORKSPACE_SECTIONS, type WorkspaceSection } from '../workspaces/sections';
+import { WORKSPACE_SECTIONS, type WorkspaceSection } from '../../workspaces/sections';
 
 /** How long after G its letter still counts. */
 export const SEQUENCE_WINDOW_MS = 1500;

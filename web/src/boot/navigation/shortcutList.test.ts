@@ -1,7 +1,7 @@
 // The list of shortcuts follows the platform: the desktop client's own keys only there, Cmd on
 // Apple systems, and every section with its letter.
 import { describe, expect, it } from 'vitest';
-import { WORKSPACE_SECTIONS } from '../workspaces/sections';
+import { WORKSPACE_SECTIONS } from '../../workspaces/sections';
 import { shortcutGroups } from './shortcutList';
 
 const keysOf = (platform: { apple: boolean; desktop: boolean }, action: string) =>

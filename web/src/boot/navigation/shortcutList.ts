@@ -2,7 +2,7 @@
  * Every keyboard shortcut of the application as the shortcut list and the sidebar's tooltips
  * show them, for this platform: Cmd on Apple systems, the desktop client's own keys only there.
  */
-import { WORKSPACE_SECTIONS, type WorkspaceSection } from '../workspaces/sections';
+import { WORKSPACE_SECTIONS, type WorkspaceSection } from '../../workspaces/sections';
 
 /** One way to give a shortcut: keys held together (a chord), or pressed one after another. */
 export interface KeyWay {

@@ -5,9 +5,9 @@
  */
 import { chatActivity } from '../../conversations/chatOrder';
 import { directPeer, type ChatKind, type ChatSummary } from '../../conversations/chatRecords';
-import { scopeQuery, sectionHref, WORKSPACE_SECTIONS, type SectionId } from '../workspaces/sections';
-import { workspaceRef } from '../workspaces/workspaceRef';
-import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
+import { scopeQuery, sectionHref, WORKSPACE_SECTIONS, type SectionId } from '../../workspaces/sections';
+import { workspaceRef } from '../../workspaces/workspaceRef';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
 import type { SwitcherItem } from './switcherRanking';
 
 /** An item with what its row draws: a picture of a chat or workspace, or a section's icon. */

@@ -11,7 +11,7 @@ import { useSignedInUserId } from '../../session/SessionProvider';
 import { outbox } from '../../stores/outbox/outboxClient';
 import { syncIncidentRecord } from '../../stores/sync/syncFigures';
 import { syncStatus, type SyncStatusRegistry } from '../../stores/sync/syncStatus';
-import { useFlash } from '../flash/FlashProvider';
+import { useFlash } from '../../flash/FlashProvider';
 import { openFeedback as openFeedbackPanel, type OpenFeedbackRequest } from './openFeedback';
 import { STATUS_TEXTS, connectionText, isOpenIncident, queuedText, syncLine, type SyncLine } from './statusTexts';
 import { SyncDetailsDialog } from './SyncDetailsDialog';

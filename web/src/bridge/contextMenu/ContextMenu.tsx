@@ -3,7 +3,7 @@
  * and editable content.
  */
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { useFlash } from '../../boot/flash/FlashProvider';
+import { useFlash } from '../../flash/FlashProvider';
 import {
   ACTION_FAILED,
   builtInActions,

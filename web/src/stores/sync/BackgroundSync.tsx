@@ -4,7 +4,7 @@
  * session, workspaces and realtime providers; it renders nothing.
  */
 import { useEffect, useMemo, useRef } from 'react';
-import { useWorkspaces } from '../../boot/workspaces/WorkspacesProvider';
+import { useWorkspaces } from '../../workspaces/WorkspacesProvider';
 import { useRealtime } from '../../realtime/RealtimeProvider';
 import { useSignedInUserId } from '../../session/SessionProvider';
 import { startBackgroundSync, syncWorkspacesOf } from './backgroundSync';

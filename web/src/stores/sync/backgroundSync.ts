@@ -9,7 +9,7 @@ import { browserTimers, type Timers } from '../../realtime/timers';
 import { segment } from '../../service/ids';
 import { servicePost } from '../../service/client';
 import { serviceSession } from '../../service/sessionAccess';
-import type { WorkspaceSummary } from '../../boot/workspaces/workspaceTypes';
+import type { WorkspaceSummary } from '../../workspaces/workspaceTypes';
 import { messageStore, type MessageStore } from '../messages/messageStoreClient';
 import { outbox as pageOutbox, type Outbox } from '../outbox/outboxClient';
 import { pageSyncSignals, startChatSync, type MessagesStoredDetail, type SyncWorkspace } from './chatSync';

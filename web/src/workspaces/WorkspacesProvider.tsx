@@ -3,11 +3,11 @@
  * `refresh`. In the desktop main window it also keeps the taskbar badge on the unread total.
  */
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { isDesktopMainWindow } from '../../bridge/desktop';
-import { setBadgeCount } from '../../bridge/windowOps';
-import { listWorkspaces, unreadTotal as workspacesUnread } from '../../service/workspaces';
-import { OTHER_ACCOUNT_COUNT_EVENT } from '../../session/otherAccountUnread';
-import { useSignedInUserId } from '../../session/SessionProvider';
+import { isDesktopMainWindow } from '../bridge/desktop';
+import { setBadgeCount } from '../bridge/windowOps';
+import { listWorkspaces, unreadTotal as workspacesUnread } from '../service/workspaces';
+import { OTHER_ACCOUNT_COUNT_EVENT } from '../session/otherAccountUnread';
+import { useSignedInUserId } from '../session/SessionProvider';
 import type { WorkspaceSummary } from './workspaceTypes';
 
 export interface WorkspacesValue {

@@ -3,7 +3,7 @@
  * the next load in session storage (`moxlin.flash`); it is shown once and removed.
  */
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Toast } from '../../ui/Toast';
+import { Toast } from '../ui/Toast';
 
 export const FLASH_DURATION_MS = 4000;
 const FLASH_KEY = 'moxlin.flash';

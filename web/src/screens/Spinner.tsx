@@ -1,5 +1,5 @@
 /** The centred loading spinner of pages that wait for the session. */
-import { LoadingSpinner } from '../../ui/Spinner';
+import { LoadingSpinner } from '../ui/Spinner';
 
 export function Spinner() {
   return (

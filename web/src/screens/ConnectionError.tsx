@@ -1,7 +1,7 @@
 /** Shown when the session could not be loaded: the service is unreachable or too slow. */
 import { WifiOff } from 'lucide-react';
-import { useSession } from '../../session/SessionProvider';
-import { EmptyState } from '../../ui/EmptyState';
+import { useSession } from '../session/SessionProvider';
+import { EmptyState } from '../ui/EmptyState';
 
 export function ConnectionError() {
   const { retry, signOut } = useSession();

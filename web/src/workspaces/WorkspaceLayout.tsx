@@ -4,9 +4,9 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Navigate, Outlet, useLocation, useParams, useSearchParams } from 'react-router';
-import { isServiceError, ServiceError } from '../../service/serviceError';
-import { getWorkspace } from '../../service/workspaces';
-import { useSession } from '../../session/SessionProvider';
+import { isServiceError, ServiceError } from '../service/serviceError';
+import { getWorkspace } from '../service/workspaces';
+import { useSession } from '../session/SessionProvider';
 import { ConnectionError } from '../screens/ConnectionError';
 import { Spinner } from '../screens/Spinner';
 import { spaceRedirect } from './spaceAccess';

@@ -1,9 +1,9 @@
 /** What a workspace page shows when the workspace itself could not be loaded. */
 import { Ban, SearchX, WifiOff } from 'lucide-react';
 import { Link } from 'react-router';
-import { config } from '../../config';
-import type { ServiceError } from '../../service/serviceError';
-import { EmptyState } from '../../ui/EmptyState';
+import { config } from '../config';
+import type { ServiceError } from '../service/serviceError';
+import { EmptyState } from '../ui/EmptyState';
 
 export interface WorkspaceErrorProps {
   error: ServiceError;

@@ -1,6 +1,6 @@
 /** A page of the route table whose own work comes later: it says so plainly. */
 import { Construction } from 'lucide-react';
-import { EmptyState } from '../../ui/EmptyState';
+import { EmptyState } from '../ui/EmptyState';
 
 export function NotBuiltPage({ page, title }: { page: string; title: string }) {
   return (

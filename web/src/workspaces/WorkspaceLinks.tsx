@@ -1,7 +1,7 @@
 /** The user's workspaces as cards linking to each one's home, as the home page shows them. */
 import { ChevronRight } from 'lucide-react';
 import { Link } from 'react-router';
-import { Avatar } from '../../ui/Avatar';
+import { Avatar } from '../ui/Avatar';
 import { UnreadBadge, unreadOf } from './UnreadBadge';
 import { workspaceRef } from './workspaceRef';
 import type { WorkspaceSummary } from './workspaceTypes';
