@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { startHost, waitFor, sleep } from './lib/host.mjs';
 import { startTrayHost } from './lib/standins.mjs';
 import { within } from './lib/within.mjs';
-import { devTestKey, freshKey, signInstaller } from './lib/update-signing.mjs';
+import { devTestKey, freshKey, releaseComment, signInstaller } from './lib/update-signing.mjs';
 
 const ENDPOINT_PORT = 5180;
 const NEWER = '1.0.36';
@@ -115,7 +115,7 @@ async function refusedWith(detail, logBefore) {
 
 test('an installer signed with another key is refused, never started, and the failure is logged', async () => {
   const bytes = installerScript('other-key');
-  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, freshKey()));
+  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, freshKey(), { trustedComment: releaseComment({ version: NEWER }) }));
   const logBefore = logText();
   await checkAndInstall();
   await refusedWith('The signature verification failed', logBefore);
@@ -125,7 +125,7 @@ test('an installer signed with another key is refused, never started, and the fa
 
 test('a verified installer the system cannot run is a launch error and the program keeps running', async () => {
   const bytes = Buffer.from('signed, but neither a program nor a script\n');
-  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, devTestKey()));
+  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, devTestKey(), { trustedComment: releaseComment({ version: NEWER }) }));
   const logBefore = logText();
   await checkAndInstall();
   await refusedWith('The installer could not be started: Exec format error.', logBefore);
@@ -133,7 +133,7 @@ test('a verified installer the system cannot run is a launch error and the progr
 
 test('an installer signed with the built-in key is downloaded, verified and started, and the program ends with 0', async () => {
   const bytes = installerScript('verified');
-  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, devTestKey()));
+  publish('Moxlin-1.0.36-x86_64.AppImage', bytes, signInstaller(bytes, devTestKey(), { trustedComment: releaseComment({ version: NEWER }) }));
   await checkAndInstall();
   const ending = await within(host.exited, 30000, 'still running');
   assert.deepEqual(ending, { code: 0, signal: null });

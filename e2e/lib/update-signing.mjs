@@ -27,6 +27,12 @@ export function freshKey() {
   return signingKey(randomBytes(8), generateKeyPairSync('ed25519').privateKey);
 }
 
+// The trusted comment the release pipeline signs: minisign's timestamp, and the version and
+// platform the installer is for, which the client compares with the release description.
+export function releaseComment({ version, platform = 'linux-x86_64', timestamp = Math.floor(Date.now() / 1000) }) {
+  return `timestamp:${timestamp}\tversion:${version}\tplatform:${platform}`;
+}
+
 // The Base64 text of the signature file for `bytes`. `prehashed` signs their BLAKE2b-512 hash
 // (algorithm "ED") instead of the bytes themselves ("Ed").
 export function signInstaller(bytes, key, { prehashed = true, trustedComment = `timestamp:${Math.floor(Date.now() / 1000)}` } = {}) {

@@ -16,6 +16,8 @@ struct HttpGet {
   std::string url;  // http or https only; redirects are followed within those schemes
   std::vector<std::string> headers;  // "Name: value"
   std::size_t max_body_bytes = 1 << 20;
+  // Redirects are followed to https addresses only; one to anything else is an error.
+  bool https_redirects_only = false;
   std::chrono::seconds connect_timeout{30};
   // Gives up when the whole exchange takes longer; none: only a stalled transfer is given up.
   std::optional<std::chrono::seconds> total_timeout;

@@ -76,6 +76,11 @@ TEST_F(HttpGetTest, RefusesWhatItShouldNotFetch) {
     EXPECT_FALSE(refused) << address;
   }
 
+  // Release builds: a redirect from the update server to a plain-http address is not followed.
+  const auto plain = http_get({.url = url("/moved"), .https_redirects_only = true});
+  ASSERT_FALSE(plain);
+  EXPECT_TRUE(plain.error().starts_with(url("/moved") + " could not be fetched: ")) << plain.error();
+
   server.stop();
   const auto unreachable = http_get({.url = url("/latest.json")});
   ASSERT_FALSE(unreachable);

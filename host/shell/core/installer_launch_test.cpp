@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -37,25 +38,25 @@ bool appears_within(const std::filesystem::path& path, std::chrono::seconds limi
   return false;
 }
 
-TEST_F(InstallerLaunchTest, SavesPrivatelyThenStartsItDetached) {
-  const auto installer = dir / "updates" / "1-Moxlin.AppImage";
+TEST_F(InstallerLaunchTest, StartsTheHeldBytesDetachedInASessionOfTheirOwn) {
   const auto marker = dir / "started";
-  // A descriptor left open across exec, as a lock or socket of the program might be.
-  const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  // Records whether it runs in a session of its own and whether it inherited `held`.
-  const std::string fd = std::to_string(held);
+  // A descriptor left open across exec, as a lock or socket of the program might be; above the
+  // installer's own image, which it finds on descriptor 3.
+  const int opened = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(opened, 0);
+  const int held_open = ::fcntl(opened, F_DUPFD, 10);
+  ::close(opened);
+  ASSERT_GE(held_open, 10);
+  // Records whether it runs in a session of its own and whether it inherited `held_open`.
+  const std::string fd = std::to_string(held_open);
   const std::string script = "#!/bin/sh\n[ \"$(ps -o sid= -p $$ | tr -d ' ')\" = \"$$\" ] && s=own || s=shared\n"
                              "[ -e /proc/$$/fd/" + fd + " ] && f=inherited || f=clean\n"
                              "echo \"$s $f\" > '" + marker.string() + ".part' && mv '" + marker.string() + ".part' '" +
                              marker.string() + "'\n";
-  ASSERT_TRUE(write_installer(installer, bytes_of(script)));
-  struct stat info{};
-  ASSERT_EQ(stat(installer.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u) << "saved, not yet executable";
-
-  const auto launched = launch_installer(installer);
-  ::close(held);
+  auto installer = hold_installer(bytes_of(script), "1-Moxlin.AppImage");
+  ASSERT_TRUE(installer) << installer.error();
+  const auto launched = launch_installer(**installer);
+  ::close(held_open);
   ASSERT_TRUE(launched) << launched.error();
   ASSERT_TRUE(appears_within(marker, std::chrono::seconds(10)));
   std::ifstream in(marker);
@@ -65,24 +66,35 @@ TEST_F(InstallerLaunchTest, SavesPrivatelyThenStartsItDetached) {
   EXPECT_EQ(descriptors, "clean");
 }
 
-TEST_F(InstallerLaunchTest, AFileTheSystemCannotRunIsALaunchErrorWithTheSystemsReason) {
-  const auto installer = dir / "1-broken.AppImage";
-  ASSERT_TRUE(write_installer(installer, bytes_of("neither a program nor a script")));
-  const auto launched = launch_installer(installer);
-  ASSERT_FALSE(launched);
-  EXPECT_EQ(launched.error(), "The installer could not be started: Exec format error.");
-
-  const auto gone = launch_installer(dir / "absent.AppImage");
-  ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error(), "The installer could not be started: No such file or directory.");
+TEST_F(InstallerLaunchTest, NothingCanChangeTheHeldBytes) {
+  auto installer = hold_installer(bytes_of("#!/bin/sh\necho verified\n"), "1-Moxlin.AppImage");
+  ASSERT_TRUE(installer) << installer.error();
+  // Even through /proc, the way another program of the same user could reach it.
+  const std::string path = "/proc/self/fd/" + std::to_string([&] {
+    for (int fd = 3; fd < 1024; ++fd) {
+      char target[256] = {};
+      const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+      if (length > 0 && std::string_view(target, length).starts_with("/memfd:1-Moxlin.AppImage")) return fd;
+    }
+    return -1;
+  }());
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  if (writer >= 0) {
+    EXPECT_LT(::write(writer, "#!/bin/sh\necho replaced\n", 24), 0) << "a write went through";
+    ::close(writer);
+  }
+  EXPECT_LT(::truncate(path.c_str(), 0), 0) << "the hold could be emptied";
+  const auto bytes = held_bytes(**installer);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "#!/bin/sh\necho verified\n");
 }
 
-TEST_F(InstallerLaunchTest, ASaveThatFailsLeavesNothing) {
-  const auto blocked = dir / "not-a-folder";
-  std::ofstream(blocked) << "a file where the folder should be";
-  const auto saved = write_installer(blocked / "1-installer", bytes_of("x"));
-  ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("The installer could not be saved: ")) << saved.error();
+TEST_F(InstallerLaunchTest, BytesTheSystemCannotRunAreALaunchErrorWithTheSystemsReason) {
+  auto installer = hold_installer(bytes_of("neither a program nor a script"), "1-broken.AppImage");
+  ASSERT_TRUE(installer) << installer.error();
+  const auto launched = launch_installer(**installer);
+  ASSERT_FALSE(launched);
+  EXPECT_EQ(launched.error(), "The installer could not be started: Exec format error.");
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ Result<SigningKey> read_signing_key(std::string_view text) {
   return key;
 }
 
-Status verify_signature(std::span<const std::uint8_t> bytes, std::string_view signature, const SigningKey& key) {
+Result<std::string> verify_signature(std::span<const std::uint8_t> bytes, std::string_view signature,
+                                     const SigningKey& key) {
   auto file = read_signature_file(signature);
   if (!file) return std::unexpected(file.error());
   const auto mismatch = fail(std::string(kSignatureMismatch));
@@ -116,7 +117,7 @@ Status verify_signature(std::span<const std::uint8_t> bytes, std::string_view si
   Bytes signed_comment(file->signature.begin(), file->signature.end());
   signed_comment.insert(signed_comment.end(), file->trusted_comment.begin(), file->trusted_comment.end());
   if (!verifies(file->global_signature, signed_comment, key)) return mismatch;
-  return {};
+  return std::move(file->trusted_comment);
 }
 
 }  // namespace moxlin::shell::core

@@ -26,7 +26,9 @@ Result<SigningKey> read_signing_key(std::string_view text);
 // algorithm ("Ed": over the bytes; "ED": over their BLAKE2b-512 hash), the key id and the 64-byte
 // signature; a trusted comment; the Base64 of the global signature over the signature and the
 // trusted comment's text. Both signatures must verify and the key ids must match, otherwise the
-// error is kSignatureMismatch; a signature that cannot be read at all has its own sentence.
-Status verify_signature(std::span<const std::uint8_t> bytes, std::string_view signature, const SigningKey& key);
+// error is kSignatureMismatch; a signature that cannot be read at all has its own sentence. The
+// value is the trusted comment's text: what the signer vouched for besides the bytes.
+Result<std::string> verify_signature(std::span<const std::uint8_t> bytes, std::string_view signature,
+                                     const SigningKey& key);
 
 }  // namespace moxlin::shell::core

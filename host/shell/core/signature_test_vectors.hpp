@@ -44,4 +44,44 @@ inline constexpr std::string_view kForgedKeyIdSignature =
     "ODZfNjQuQXBwSW1hZ2UKeDBOa2RzSlR3eVhBUXBMcmVHZkJKSDRMR3gyZFFiMDVUbEIwY0MxdWowZ3c5eWgxZ0tGME42YzlO"
     "MWdIa3AzL21rdGMrOFVtK2FHQ0FkTnBFRTJWQ0E9PQo=";
 
+// Signatures as the release pipeline makes them, with the version and platform in the trusted
+// comment, by another key (kReleaseKey), all over kMessage. Trusted comments, after
+// "timestamp:1718000000<TAB>file:Moxlin-1.0.36-x86_64.AppImage": kReleaseSignature
+// "<TAB>version:1.0.36<TAB>platform:linux-x86_64"; kDowngradeSignature version 1.0.30;
+// kOtherPlatformSignature platform windows-x86_64; kUnnamedReleaseSignature nothing more;
+// kReleaseTamperedSignature is kReleaseSignature with its comment edited to version 1.0.37.
+inline constexpr std::string_view kReleaseKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDI4NTFFMzI2OEExMUIwOUQKUldTZHNCR0tKdU5SS0NO"
+    "d1lTaDFiRjdNVFhlNzlod1ZKc25OYUVzU1FGcmxMTXpRamMrdzc0NWcK";
+inline constexpr std::string_view kReleaseSignature =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZSBmcm9tIHRoZSBNb3hsaW4gcmVsZWFzZSBrZXkKUlVTZHNCR0tKdU5SS09C"
+    "QVpIMDhWTkxWODNYUTRsMkxBUXp1Y2s2V1RqWCtkd0JtNnpCMXVvSzR2eGliMzJqc1Zia3BhdGhBUWRUZ3k0Yk5VNHFKc3BO"
+    "dVJkTW43Z2dsUndBPQp0cnVzdGVkIGNvbW1lbnQ6IHRpbWVzdGFtcDoxNzE4MDAwMDAwCWZpbGU6TW94bGluLTEuMC4zNi14"
+    "ODZfNjQuQXBwSW1hZ2UJdmVyc2lvbjoxLjAuMzYJcGxhdGZvcm06bGludXgteDg2XzY0Ck1haE5oY3YyM1FHSmFnRG5rdi9B"
+    "eURpRnVnU3lsdWYxNHg3SHk3bmpXVUhhbXA5Yjl5cysydXZVQzBzamRFRkxMZ1BMNHU0MXZNd2MwaVlJeUFQSkFBPT0K";
+inline constexpr std::string_view kDowngradeSignature =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZSBmcm9tIHRoZSBNb3hsaW4gcmVsZWFzZSBrZXkKUlVTZHNCR0tKdU5SS09C"
+    "QVpIMDhWTkxWODNYUTRsMkxBUXp1Y2s2V1RqWCtkd0JtNnpCMXVvSzR2eGliMzJqc1Zia3BhdGhBUWRUZ3k0Yk5VNHFKc3BO"
+    "dVJkTW43Z2dsUndBPQp0cnVzdGVkIGNvbW1lbnQ6IHRpbWVzdGFtcDoxNzE4MDAwMDAwCWZpbGU6TW94bGluLTEuMC4zNi14"
+    "ODZfNjQuQXBwSW1hZ2UJdmVyc2lvbjoxLjAuMzAJcGxhdGZvcm06bGludXgteDg2XzY0CkllSTZyQ1B1YXlhMWhwYUFieVdF"
+    "VEdEZWErUUZpdUVxUjJEK05NQlZLMHJpNXA1N1lOTzl5S0hZRmh1d3JBdWtVSEo2UEJLYUxlSHhDaVhPQVkyYUFBPT0K";
+inline constexpr std::string_view kOtherPlatformSignature =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZSBmcm9tIHRoZSBNb3hsaW4gcmVsZWFzZSBrZXkKUlVTZHNCR0tKdU5SS09C"
+    "QVpIMDhWTkxWODNYUTRsMkxBUXp1Y2s2V1RqWCtkd0JtNnpCMXVvSzR2eGliMzJqc1Zia3BhdGhBUWRUZ3k0Yk5VNHFKc3BO"
+    "dVJkTW43Z2dsUndBPQp0cnVzdGVkIGNvbW1lbnQ6IHRpbWVzdGFtcDoxNzE4MDAwMDAwCWZpbGU6TW94bGluLTEuMC4zNi14"
+    "ODZfNjQuQXBwSW1hZ2UJdmVyc2lvbjoxLjAuMzYJcGxhdGZvcm06d2luZG93cy14ODZfNjQKcFNyWTdTVVBHOGFiVDk4K29q"
+    "YnBaeTBDcHNLZWdGZGFjN01vY0gzdDQ2N2FXSnAwVDJBWXhaNzJzK3FzNCs0cDRQbDdyblZHUy8vdi9KdlRINXRBQ2c9PQo=";
+inline constexpr std::string_view kUnnamedReleaseSignature =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZSBmcm9tIHRoZSBNb3hsaW4gcmVsZWFzZSBrZXkKUlVTZHNCR0tKdU5SS09C"
+    "QVpIMDhWTkxWODNYUTRsMkxBUXp1Y2s2V1RqWCtkd0JtNnpCMXVvSzR2eGliMzJqc1Zia3BhdGhBUWRUZ3k0Yk5VNHFKc3BO"
+    "dVJkTW43Z2dsUndBPQp0cnVzdGVkIGNvbW1lbnQ6IHRpbWVzdGFtcDoxNzE4MDAwMDAwCWZpbGU6TW94bGluLTEuMC4zNi14"
+    "ODZfNjQuQXBwSW1hZ2UKZG12eDVTUWQ3WmkrNEpoUHl3THhiWnJQQ2RnNml4Q0MyVkFyTnJJV0liRzZSanlqL2RQRDFYdG0w"
+    "Mks3OE1nNXU2cU1FSWZ6dXhVVU42NExWc001Qmc9PQo=";
+inline constexpr std::string_view kReleaseTamperedSignature =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZSBmcm9tIHRoZSBNb3hsaW4gcmVsZWFzZSBrZXkKUlVTZHNCR0tKdU5SS09C"
+    "QVpIMDhWTkxWODNYUTRsMkxBUXp1Y2s2V1RqWCtkd0JtNnpCMXVvSzR2eGliMzJqc1Zia3BhdGhBUWRUZ3k0Yk5VNHFKc3BO"
+    "dVJkTW43Z2dsUndBPQp0cnVzdGVkIGNvbW1lbnQ6IHRpbWVzdGFtcDoxNzE4MDAwMDAwCWZpbGU6TW94bGluLTEuMC4zNi14"
+    "ODZfNjQuQXBwSW1hZ2UJdmVyc2lvbjoxLjAuMzcJcGxhdGZvcm06bGludXgteDg2XzY0Ck1haE5oY3YyM1FHSmFnRG5rdi9B"
+    "eURpRnVnU3lsdWYxNHg3SHk3bmpXVUhhbXA5Yjl5cysydXZVQzBzamRFRkxMZ1BMNHU0MXZNd2MwaVlJeUFQSkFBPT0K";
+
 }  // namespace moxlin::shell::core::signature_vectors

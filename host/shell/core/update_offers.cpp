@@ -1,7 +1,5 @@
 #include "core/update_offers.hpp"
 
-#include <system_error>
-
 namespace moxlin::shell::core {
 
 std::uint32_t UpdateOffers::add(Release release) {
@@ -15,10 +13,6 @@ std::uint32_t UpdateOffers::add(Release release) {
 void UpdateOffers::evict_oldest_idle() {
   for (auto it = offers_.begin(); it != offers_.end(); ++it) {
     if (it->second.busy) continue;
-    if (it->second.installer) {
-      std::error_code ignored;
-      std::filesystem::remove(*it->second.installer, ignored);
-    }
     offers_.erase(it);
     return;
   }
@@ -33,10 +27,10 @@ Result<Release> UpdateOffers::begin(std::uint32_t rid) {
   return it->second.release;
 }
 
-std::optional<std::filesystem::path> UpdateOffers::installer(std::uint32_t rid) const {
+std::shared_ptr<const HeldInstaller> UpdateOffers::installer(std::uint32_t rid) const {
   std::lock_guard lock(mutex_);
   const auto it = offers_.find(rid);
-  return it == offers_.end() ? std::nullopt : it->second.installer;
+  return it == offers_.end() ? nullptr : it->second.installer;
 }
 
 void UpdateOffers::release(std::uint32_t rid) {
@@ -44,7 +38,7 @@ void UpdateOffers::release(std::uint32_t rid) {
   if (const auto it = offers_.find(rid); it != offers_.end()) it->second.busy = false;
 }
 
-bool UpdateOffers::finish(std::uint32_t rid, std::optional<std::filesystem::path> installer) {
+bool UpdateOffers::finish(std::uint32_t rid, std::shared_ptr<const HeldInstaller> installer) {
   std::lock_guard lock(mutex_);
   const auto it = offers_.find(rid);
   if (it == offers_.end()) return false;
@@ -53,13 +47,12 @@ bool UpdateOffers::finish(std::uint32_t rid, std::optional<std::filesystem::path
   return true;
 }
 
-Result<std::optional<std::filesystem::path>> UpdateOffers::close(std::uint32_t rid) {
+Status UpdateOffers::close(std::uint32_t rid) {
   std::lock_guard lock(mutex_);
   const auto it = offers_.find(rid);
   if (it == offers_.end()) return fail(kUnknownUpdate);
-  auto installer = std::move(it->second.installer);
   offers_.erase(it);
-  return installer;
+  return {};
 }
 
 }  // namespace moxlin::shell::core

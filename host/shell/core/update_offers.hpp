@@ -2,11 +2,11 @@
 // The updates the updater has offered to pages, each under a resource id the page passes back,
 // with the installer once it is downloaded and verified. Safe from any thread.
 #include <cstdint>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <optional>
 
+#include "core/installer_launch.hpp"
 #include "core/release_description.hpp"
 #include "moxlin/shell/result.hpp"
 
@@ -25,19 +25,18 @@ class UpdateOffers {
   // Ends the reservation and keeps whatever installer the offer had.
   void release(std::uint32_t rid);
   // The verified installer of a reserved offer, when it has one.
-  std::optional<std::filesystem::path> installer(std::uint32_t rid) const;
+  std::shared_ptr<const HeldInstaller> installer(std::uint32_t rid) const;
   // Ends the reservation, recording the verified installer (or none). False when the offer was
-  // closed meanwhile: the caller then owns the file and removes it.
-  bool finish(std::uint32_t rid, std::optional<std::filesystem::path> installer);
+  // closed meanwhile.
+  bool finish(std::uint32_t rid, std::shared_ptr<const HeldInstaller> installer);
 
-  // Forgets the offer; its installer file, if any, for the caller to remove. An error when there
-  // is no such offer.
-  Result<std::optional<std::filesystem::path>> close(std::uint32_t rid);
+  // Forgets the offer and its installer. An error when there is no such offer.
+  Status close(std::uint32_t rid);
 
  private:
   struct Offer {
     Release release;
-    std::optional<std::filesystem::path> installer;
+    std::shared_ptr<const HeldInstaller> installer;
     bool busy = false;
   };
   void evict_oldest_idle();

@@ -1,11 +1,11 @@
 #pragma once
 // The updater plugin's parts that tests replace: the network, starting the installer and ending
 // the process. updater_plugin() (moxlin/shell/app.hpp) uses the system's.
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "core/http_get.hpp"
+#include "core/installer_launch.hpp"
 #include "core/release_description.hpp"
 #include "moxlin/shell/app.hpp"
 
@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxReleaseDescriptionBytes = std::size_t{1} << 20;
 
 struct UpdaterServices {
   std::function<Result<HttpAnswer>(const HttpGet&)> http_get;
-  std::function<Status(const std::filesystem::path&)> launch_installer;
+  std::function<Status(const HeldInstaller&)> launch_installer;
   // Runs once the installer has started; the system's ends the process at once with code 0.
   std::function<void()> end_process;
   ReleaseTarget target;

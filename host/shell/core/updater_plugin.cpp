@@ -1,6 +1,7 @@
 // The updater plugin: reads the release description from the update endpoint, offers a newer
 // release to the page, downloads its installer, trusts it only when its signature verifies
-// against the public key built into the program, and starts it, ending this process.
+// against the public key built into the program and names the offered version and this platform,
+// holds exactly those bytes until install, and starts them, ending this process.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "core/installer_launch.hpp"
 #include "core/minisign.hpp"
+#include "core/signed_release.hpp"
 #include "core/update_offers.hpp"
 #include "core/updater.hpp"
 #include "moxlin/shell/log.hpp"
@@ -19,7 +21,8 @@ namespace {
 constexpr std::chrono::seconds kCheckTimeout{30};
 constexpr std::size_t kMaxInstallerNameLength = 100;
 
-std::filesystem::path updates_dir(const AppHandle& app) { return app.dirs().cache_dir() / "updates"; }
+// Where earlier versions kept downloaded installers on disk; installers never go there any more.
+std::filesystem::path legacy_updates_dir(const AppHandle& app) { return app.dirs().cache_dir() / "updates"; }
 
 std::uint32_t rid_arg(const Invocation& call) { return call.args.at("rid").get<std::uint32_t>(); }
 
@@ -31,7 +34,7 @@ Json offer_json(std::uint32_t rid, const Release& release) {
 }
 
 // The installer keeps the name it was published under (an AppImage is recognised by it), cut
-// down to characters that are safe in a file name and prefixed with the offer's id.
+// down to characters that are safe in a name and prefixed with the offer's id.
 std::string installer_file_name(std::uint32_t rid, const std::string& url) {
   auto path = url.substr(0, url.find_first_of("?#"));
   const auto slash = path.rfind('/');
@@ -76,10 +79,9 @@ class UpdaterPlugin final : public Plugin {
 
   // A build without a usable key still starts; its checks say why they cannot offer anything.
   Status initialize(AppHandle& app) override {
-    // No download survives a restart. An installer started from here by the program that ran
-    // before has replaced it by now (it started this one), so its file can go.
+    // Versions before this one kept downloads on disk; whatever they left there can go.
     std::error_code ignored;
-    std::filesystem::remove_all(updates_dir(app), ignored);
+    std::filesystem::remove_all(legacy_updates_dir(app), ignored);
     return {};
   }
 
@@ -108,7 +110,8 @@ class UpdaterPlugin final : public Plugin {
   Status key_usable() const;
   Result<std::optional<Release>> fetch_release(const AppHandle& app);
   Result<Bytes> fetch_verified_installer(const Release& release, ProgressReport& progress);
-  Status download_offer(AppHandle& app, std::uint32_t rid, const std::shared_ptr<Channel>& channel);
+  bool https_redirects_only() const { return !settings_.follow_http_redirects; }
+  Status download_offer(std::uint32_t rid, const std::shared_ptr<Channel>& channel);
   Status install_offer(std::uint32_t rid);
 
   UpdaterSettings settings_;
@@ -123,6 +126,7 @@ Result<std::optional<Release>> UpdaterPlugin::fetch_release(const AppHandle& app
   auto answer = services_.http_get({.url = settings_.endpoint,
                                     .headers = {"Accept: application/json", "User-Agent: Moxlin/" + app.info().version},
                                     .max_body_bytes = kMaxReleaseDescriptionBytes,
+                                    .https_redirects_only = https_redirects_only(),
                                     .total_timeout = kCheckTimeout});
   if (!answer) return std::unexpected(answer.error());
   const std::string_view body(reinterpret_cast<const char*>(answer->body.data()), answer->body.size());
@@ -147,6 +151,7 @@ Result<Bytes> UpdaterPlugin::fetch_verified_installer(const Release& release, Pr
   auto answer = services_.http_get({.url = release.url,
                                     .headers = {"Accept: application/octet-stream"},
                                     .max_body_bytes = kMaxInstallerBytes,
+                                    .https_redirects_only = https_redirects_only(),
                                     .on_start = [&progress](auto length) { progress.started(length); },
                                     .on_piece = [&progress](auto length) { progress.piece(length); }});
   if (!answer) return std::unexpected(answer.error());
@@ -154,13 +159,15 @@ Result<Bytes> UpdaterPlugin::fetch_verified_installer(const Release& release, Pr
     return fail("The installer download failed: the server answered with status " + std::to_string(answer->status) + ".");
   }
   progress.finished();
-  if (auto verified = verify_signature(answer->body, release.signature, *key_); !verified) {
-    return std::unexpected(verified.error());
+  auto comment = verify_signature(answer->body, release.signature, *key_);
+  if (!comment) return std::unexpected(comment.error());
+  if (auto named = check_signed_release(*comment, release.version, services_.target.platform); !named) {
+    return std::unexpected(named.error());
   }
   return std::move(answer->body);
 }
 
-Status UpdaterPlugin::download_offer(AppHandle& app, std::uint32_t rid, const std::shared_ptr<Channel>& channel) {
+Status UpdaterPlugin::download_offer(std::uint32_t rid, const std::shared_ptr<Channel>& channel) {
   auto release = offers_.begin(rid);
   if (!release) return std::unexpected(release.error());
   ProgressReport progress(channel);
@@ -169,16 +176,13 @@ Status UpdaterPlugin::download_offer(AppHandle& app, std::uint32_t rid, const st
     offers_.release(rid);
     return std::unexpected(bytes.error());
   }
-  const auto path = updates_dir(app) / installer_file_name(rid, release->url);
-  if (auto saved = write_installer(path, *bytes); !saved) {
+  // From here on only the held copy counts: it is what was verified, and nothing can change it.
+  auto held = hold_installer(*bytes, installer_file_name(rid, release->url));
+  if (!held) {
     offers_.release(rid);
-    return saved;
+    return std::unexpected(held.error());
   }
-  if (!offers_.finish(rid, path)) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return fail(kUnknownUpdate);
-  }
+  if (!offers_.finish(rid, std::move(*held))) return fail(kUnknownUpdate);
   return {};
 }
 
@@ -187,24 +191,22 @@ Status UpdaterPlugin::install_offer(std::uint32_t rid) {
   if (!release) return std::unexpected(release.error());
   const auto installer = offers_.installer(rid);
   if (!installer) {
-    offers_.finish(rid, std::nullopt);
+    offers_.finish(rid, nullptr);
     return fail("This update has not been downloaded yet.");
   }
   if (auto launched = services_.launch_installer(*installer); !launched) {
     // Nothing was started: the program keeps running and the page hears the system's reason.
-    std::error_code ignored;
-    std::filesystem::remove(*installer, ignored);
-    offers_.finish(rid, std::nullopt);
+    offers_.finish(rid, nullptr);
     return launched;
   }
   services_.end_process();
-  offers_.finish(rid, std::nullopt);
+  offers_.finish(rid, nullptr);
   return {};
 }
 
 CommandResult UpdaterPlugin::download(CommandContext& ctx) {
   const auto channel = ctx.channels.contains("onEvent") ? ctx.channels.at("onEvent") : nullptr;
-  if (auto done = download_offer(ctx.app, rid_arg(ctx.call), channel); !done) return std::unexpected(done.error());
+  if (auto done = download_offer(rid_arg(ctx.call), channel); !done) return std::unexpected(done.error());
   return null_reply();
 }
 
@@ -219,12 +221,7 @@ CommandResult UpdaterPlugin::download_and_install(CommandContext& ctx) {
 }
 
 CommandResult UpdaterPlugin::close(CommandContext& ctx) {
-  auto closed = offers_.close(rid_arg(ctx.call));
-  if (!closed) return std::unexpected(closed.error());
-  if (*closed) {
-    std::error_code ignored;
-    std::filesystem::remove(**closed, ignored);
-  }
+  if (auto closed = offers_.close(rid_arg(ctx.call)); !closed) return std::unexpected(closed.error());
   return null_reply();
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/signature_test_vectors.hpp"
 #include "core/update_offers.hpp"
@@ -19,14 +20,8 @@ namespace vectors = signature_vectors;
 
 constexpr const char* kEndpoint = "https://app.example/desktop/updates/latest.json";
 constexpr const char* kInstallerUrl = "https://downloads.example/Moxlin-1.0.36-x86_64.AppImage?token=1";
-constexpr const char* kInstallerName = "1-Moxlin-1.0.36-x86_64.AppImage";
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Answers by address; the body arrives in pieces of four bytes, as a network would cut it.
 struct FakeServer {
@@ -49,16 +44,17 @@ struct FakeServer {
   std::vector<std::string> requested;
 };
 
-// Records each installer started with the bytes it held at that moment, and each process end.
+// Records the bytes of each installer started, as held at that moment, and each process end.
 struct FakeStarter {
-  Status launch(const std::filesystem::path& path) {
+  Status launch(const HeldInstaller& installer) {
     std::lock_guard lock(mutex);
-    launched.emplace_back(path, read_file(path));
+    const auto bytes = held_bytes(installer);
+    launched.emplace_back(bytes ? std::string(bytes->begin(), bytes->end()) : "unreadable: " + bytes.error());
     if (failure) return fail(*failure);
     return {};
   }
   std::mutex mutex;
-  std::vector<std::pair<std::filesystem::path, std::string>> launched;
+  std::vector<std::string> launched;
   std::optional<std::string> failure;
   int process_ends = 0;
 };
@@ -73,12 +69,12 @@ nlohmann::json release(std::string_view signature) {
 
 class UpdaterTest : public ::testing::Test {
  protected:
-  void build(std::string public_key = std::string(vectors::kKey)) {
+  void build(std::string public_key = std::string(vectors::kReleaseKey)) {
     Builder builder;
     builder.plugin(make_updater_plugin(
         {.endpoint = kEndpoint, .public_key = std::move(public_key)},
         {.http_get = [this](const HttpGet& r) { return server.get(r); },
-         .launch_installer = [this](const std::filesystem::path& p) { return starter.launch(p); },
+         .launch_installer = [this](const HeldInstaller& installer) { return starter.launch(installer); },
          .end_process = [this] { ++starter.process_ends; },
          .target = {.platform = "linux-x86_64", .installer_kind = "appimage"}}));
     ASSERT_TRUE(app.build(std::move(builder)));
@@ -93,6 +89,7 @@ class UpdaterTest : public ::testing::Test {
     return answer.value.value("rid", 0u);
   }
 
+  // Where earlier versions kept downloads; nothing goes there now.
   std::filesystem::path updates_dir() const { return app.fake_dirs().cache_dir() / "updates"; }
   bool updates_dir_empty() const {
     return !std::filesystem::exists(updates_dir()) || std::filesystem::is_empty(updates_dir());
@@ -140,16 +137,15 @@ TEST_F(UpdaterTest, CheckAnswersNullOrTheReasonItCouldNot) {
   EXPECT_EQ(app.invoke("main", "plugin:updater|check", {}).error, std::string("Could not connect to ") + kEndpoint + ".");
 }
 
-TEST_F(UpdaterTest, AVerifiedInstallerIsSavedStartedAndTheProcessEnds) {
+TEST_F(UpdaterTest, AVerifiedInstallerIsHeldStartedAndTheProcessEnds) {
   build();
-  const auto rid = offer(vectors::kMessage, vectors::kPrehashedSignature);
+  const auto rid = offer(vectors::kMessage, vectors::kReleaseSignature);
   const auto answer = app.invoke("main", "plugin:updater|download_and_install",
                                  {{"rid", rid}, {"onEvent", {{"__channel", 7}}}});
   ASSERT_TRUE(answer.ok) << answer.error;
-  ASSERT_EQ(starter.launched.size(), 1u);
-  EXPECT_EQ(starter.launched[0].first, updates_dir() / kInstallerName);
-  EXPECT_EQ(starter.launched[0].second, vectors::kMessage);
+  EXPECT_EQ(starter.launched, std::vector<std::string>{std::string(vectors::kMessage)});
   EXPECT_EQ(starter.process_ends, 1);
+  EXPECT_TRUE(updates_dir_empty()) << "the installer never touches the disk";
 
   // Progress: the announced length, pieces adding up to it, the end of the download.
   const auto frames = app.channel_messages(7);
@@ -164,17 +160,16 @@ TEST_F(UpdaterTest, AVerifiedInstallerIsSavedStartedAndTheProcessEnds) {
 
 TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
   build();
-  const auto rid = offer(vectors::kMessage, vectors::kLegacySignature);
+  const auto rid = offer(vectors::kMessage, vectors::kReleaseSignature);
   EXPECT_EQ(app.invoke("main", "plugin:updater|install", {{"rid", rid}}).error, "This update has not been downloaded yet.");
   ASSERT_TRUE(app.invoke("main", "plugin:updater|download", {{"rid", rid}}).ok);
   EXPECT_TRUE(starter.launched.empty());
-  EXPECT_EQ(read_file(updates_dir() / kInstallerName), vectors::kMessage);
   ASSERT_TRUE(app.invoke("main", "plugin:updater|install", {{"rid", rid}}).ok);
-  EXPECT_EQ(starter.launched.size(), 1u);
+  EXPECT_EQ(starter.launched, std::vector<std::string>{std::string(vectors::kMessage)});
   EXPECT_EQ(starter.process_ends, 1);
 }
 
-TEST_F(UpdaterTest, AnInstallerThatDoesNotVerifyIsNeverSavedOrStarted) {
+TEST_F(UpdaterTest, AnInstallerThatDoesNotVerifyIsNeverHeldOrStarted) {
   build();
   struct Case {
     const char* what;
@@ -184,8 +179,18 @@ TEST_F(UpdaterTest, AnInstallerThatDoesNotVerifyIsNeverSavedOrStarted) {
   };
   const Case cases[] = {
       {"signed with another key", vectors::kMessage, vectors::kOtherKeySignature, "The signature verification failed"},
-      {"bytes changed", "the bytes of an installer, changed\n", vectors::kPrehashedSignature, "The signature verification failed"},
-      {"trusted comment edited", vectors::kMessage, vectors::kTamperedCommentSignature, "The signature verification failed"},
+      {"bytes changed", "the bytes of an installer, changed\n", vectors::kReleaseSignature, "The signature verification failed"},
+      {"trusted comment edited", vectors::kMessage, vectors::kReleaseTamperedSignature, "The signature verification failed"},
+      // Correctly signed, but for another release than the description offers.
+      {"an older release offered as 1.0.36", vectors::kMessage, vectors::kDowngradeSignature,
+       "The signature verification failed: the installer was signed as version 1.0.30 for linux-x86_64, not as "
+       "version 1.0.36 for linux-x86_64."},
+      {"another platform's installer", vectors::kMessage, vectors::kOtherPlatformSignature,
+       "The signature verification failed: the installer was signed as version 1.0.36 for windows-x86_64, not as "
+       "version 1.0.36 for linux-x86_64."},
+      {"a signature that names no release", vectors::kMessage, vectors::kUnnamedReleaseSignature,
+       "The signature verification failed: the installer was signed as version (none) for (none), not as "
+       "version 1.0.36 for linux-x86_64."},
       {"signature not Base64", vectors::kMessage, "%%% not base64 %%%", "The update signature could not be read: it is not valid Base64."},
   };
   for (const auto& c : cases) {
@@ -199,7 +204,7 @@ TEST_F(UpdaterTest, AnInstallerThatDoesNotVerifyIsNeverSavedOrStarted) {
 
 TEST_F(UpdaterTest, AnInstallerThatCannotStartLeavesTheProgramRunningAndCanBeRetried) {
   build();
-  const auto rid = offer(vectors::kMessage, vectors::kPrehashedSignature);
+  const auto rid = offer(vectors::kMessage, vectors::kReleaseSignature);
   starter.failure = "The installer could not be started: Exec format error.";
   EXPECT_EQ(app.invoke("main", "plugin:updater|download_and_install", {{"rid", rid}}).error, *starter.failure);
   EXPECT_EQ(starter.process_ends, 0);
@@ -210,12 +215,56 @@ TEST_F(UpdaterTest, AnInstallerThatCannotStartLeavesTheProgramRunningAndCanBeRet
   EXPECT_EQ(starter.process_ends, 1);
 }
 
+// The real start of the installer, with a stand-in server and without ending this process.
+class UpdaterStartingInstallers : public UpdaterTest {
+ protected:
+  void build_with_system_start() {
+    Builder builder;
+    builder.plugin(make_updater_plugin(
+        {.endpoint = kEndpoint, .public_key = std::string(vectors::kReleaseKey)},
+        {.http_get = [this](const HttpGet& r) { return server.get(r); },
+         .launch_installer = system_updater_services().launch_installer,
+         .end_process = [this] { ++starter.process_ends; },
+         .target = {.platform = "linux-x86_64", .installer_kind = "appimage"}}));
+    ASSERT_TRUE(app.build(std::move(builder)));
+  }
+  // A script that leaves `word` in `marker` when it runs.
+  static std::string script_leaving(const std::filesystem::path& marker, std::string_view word) {
+    return "#!/bin/sh\necho " + std::string(word) + " > '" + marker.string() + ".part' && mv '" + marker.string() +
+           ".part' '" + marker.string() + "'\n";
+  }
+};
+
+TEST_F(UpdaterStartingInstallers, WhatRunsIsWhatWasVerifiedEvenIfTheSavedFileIsReplacedBeforeInstall) {
+  build_with_system_start();
+  const auto marker = app.fake_dirs().root() / "installer-ran";
+  // Signed for the test key over these exact bytes, so the script must be the signed message.
+  const std::string verified = std::string(vectors::kMessage);
+  const auto rid = offer(verified, vectors::kReleaseSignature);
+  ASSERT_TRUE(app.invoke("main", "plugin:updater|download", {{"rid", rid}}).ok);
+  // Another program of the same user puts its own program wherever the download could be: every
+  // file in the updates folder, and the name earlier versions saved it under.
+  std::filesystem::create_directories(updates_dir());
+  std::set<std::filesystem::path> targets{updates_dir() / "1-Moxlin-1.0.36-x86_64.AppImage"};
+  for (const auto& entry : std::filesystem::directory_iterator(updates_dir())) targets.insert(entry.path());
+  for (const auto& target : targets) {
+    std::filesystem::remove(target);
+    std::ofstream(target) << script_leaving(marker, "replaced");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+  }
+  const auto installed = app.invoke("main", "plugin:updater|install", {{"rid", rid}});
+  // The signed message is not a program: a faithful start fails with the system's reason; a start
+  // of the replaced file would succeed and leave its marker.
+  EXPECT_EQ(installed.error, "The installer could not be started: Exec format error.");
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the replaced file ran";
+  EXPECT_EQ(starter.process_ends, 0);
+}
+
 TEST_F(UpdaterTest, ResourceIdsThatAreGoneOrNeverWere) {
   build();
-  const auto rid = offer(vectors::kMessage, vectors::kPrehashedSignature);
+  const auto rid = offer(vectors::kMessage, vectors::kReleaseSignature);
   ASSERT_TRUE(app.invoke("main", "plugin:updater|download", {{"rid", rid}}).ok);
   EXPECT_TRUE(app.invoke("main", "plugin:updater|close", {{"rid", rid}}).ok);
-  EXPECT_TRUE(updates_dir_empty()) << "closing forgets the downloaded installer";
   for (const char* command : {"download", "install", "download_and_install", "close"}) {
     EXPECT_EQ(app.invoke("main", std::string("plugin:updater|") + command, {{"rid", rid}}).error, kUnknownUpdate) << command;
     EXPECT_EQ(app.invoke("main", std::string("plugin:updater|") + command, {{"rid", 999}}).error, kUnknownUpdate) << command;
@@ -226,7 +275,7 @@ TEST_F(UpdaterTest, ResourceIdsThatAreGoneOrNeverWere) {
 
 TEST_F(UpdaterTest, AFailedDownloadIsReported) {
   build();
-  const auto rid = offer(vectors::kMessage, vectors::kPrehashedSignature);
+  const auto rid = offer(vectors::kMessage, vectors::kReleaseSignature);
   server.answers[kInstallerUrl] = {404, bytes_of("not here")};
   EXPECT_EQ(app.invoke("main", "plugin:updater|download_and_install", {{"rid", rid}}).error,
             "The installer download failed: the server answered with status 404.");
@@ -235,7 +284,7 @@ TEST_F(UpdaterTest, AFailedDownloadIsReported) {
 
 TEST_F(UpdaterTest, ABuildWithoutAUsableKeyOffersNothing) {
   build("");
-  server.serve_release(release(vectors::kPrehashedSignature));
+  server.serve_release(release(vectors::kReleaseSignature));
   EXPECT_EQ(app.invoke("main", "plugin:updater|check", {}).error,
             "This build cannot verify updates. The built-in update key is not a usable public key.");
   EXPECT_TRUE(server.requested.empty());

@@ -23,7 +23,9 @@ shell::Builder make_builder(std::shared_ptr<BackgroundOpener> opener) {
   builder.plugin(shell::deep_link_plugin({kDeepLinkScheme}));
   builder.plugin(shell::notification_plugin());
   builder.plugin(shell::process_plugin());
-  builder.plugin(shell::updater_plugin({.endpoint = config::kUpdaterEndpoint, .public_key = config::kUpdaterPublicKey}));
+  builder.plugin(shell::updater_plugin({.endpoint = config::kUpdaterEndpoint,
+                                        .public_key = config::kUpdaterPublicKey,
+                                        .follow_http_redirects = config::kAcceptLoopbackHttp}));
   builder.manage(std::make_shared<desktop_auth::Pending>());
   builder.manage(captures);
   builder.setup([opener](shell::AppHandle& app) { return run_setup(app, opener); });

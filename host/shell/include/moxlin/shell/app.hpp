@@ -144,6 +144,9 @@ std::unique_ptr<Plugin> process_plugin();
 struct UpdaterSettings {
   std::string endpoint;
   std::string public_key;
+  // Redirects of the update endpoint and the downloads may lead to plain http only in builds for
+  // a service on this machine; otherwise to https alone.
+  bool follow_http_redirects = false;
 };
 std::unique_ptr<Plugin> updater_plugin(UpdaterSettings);
 
