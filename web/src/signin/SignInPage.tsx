@@ -2,10 +2,9 @@
  * `/signin`: the provider buttons and the email link, the add-account variant, the accounts
  * still signed in on this browser, and the views of a running sign-in.
  */
-import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router';
 import { isDesktop } from '../bridge/desktop';
-import { config } from '../config';
 import { useFlash } from '../flash/FlashProvider';
 import { Spinner } from '../screens/Spinner';
 import type { DirectoryEntry } from '../session/accountDirectory';
@@ -14,17 +13,16 @@ import { pageSession } from '../session/runtime';
 import { useAccounts, useSession } from '../session/SessionProvider';
 import { safeNextPath, signInSlot } from '../session/signInTarget';
 import { writeAddingSlot } from '../session/tabRecords';
-import { Avatar } from '../ui/Avatar';
-import { CopyButton } from './CopyButton';
+import { CheckEmail } from './CheckEmail';
 import { DesktopWaiting } from './DesktopWaiting';
-import { DevMailboxHint } from './DevMailboxHint';
 import { currentDevice } from './device';
-import { duplicateDetail, MICROSOFT_APPROVAL_HINT } from './messages';
-import { ProviderIcon } from './ProviderIcon';
-import { methodLabel, PROVIDER_LABEL, PROVIDERS } from './providers';
+import { OtherAccounts, useOtherAccounts } from './OtherAccounts';
 import { SignInCard } from './SignInCard';
+import type { SignInSetup } from './signInFlow';
+import { EmailLinkForm, ProviderButtons } from './SignInMethods';
+import { AccountExistsNotice, DuplicateNotice, FailureNotice } from './SignInNotices';
 import { troubleReporter } from './trouble';
-import { useSignInFlow, type SignInSetup } from './useSignInFlow';
+import { useSignInFlow } from './useSignInFlow';
 
 export function SignInPage() {
   const { search } = useLocation();
@@ -78,201 +76,78 @@ interface ScreenProps {
 }
 
 function SignInScreen({ setup, signedInName, waitForSession }: ScreenProps) {
-  const flow = useSignInFlow(setup);
-  const { view, busy, failure } = flow;
+  const [{ view, busy, failure, codeError }, flow] = useSignInFlow(setup);
   const [email, setEmail] = useState('');
-  const [others, setOthers] = useState<DirectoryEntry[]>([]);
-  const accountsRef = useRef(setup.accounts);
-
-  useEffect(() => {
-    let live = true;
-    accountsRef.current.otherSignedInAccounts().then(
-      (entries) => live && setOthers(entries),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  const others = useOtherAccounts(setup.accounts);
 
   if (waitForSession && busy === null && view.kind === 'choose') return <Spinner />;
   if (view.kind === 'waiting') return <DesktopWaiting provider={view.provider} handOff={view.handOff} />;
 
   if (view.kind === 'checkEmail') {
-    return <CheckEmail email={view.email} busy={busy === 'email'} error={flow.codeError} onCode={(code) => void flow.enterCode(view.email, view.relay, code)} onBack={flow.backToChoice} />;
+    return <CheckEmail email={view.email} busy={busy === 'email'} error={codeError} onCode={(code) => void flow.enterCode(view.email, view.relay, code)} onBack={flow.backToChoice} />;
   }
 
-  const cancelAdding = () => {
-    writeAddingSlot(null);
-    setup.navigate(setup.next);
-  };
   const continueAs = (entry: DirectoryEntry) => {
     if (setup.adding) writeAddingSlot(null);
     setup.accounts.switchToSlot(entry.slot, setup.next);
   };
-  const submitEmail = (event: FormEvent) => {
-    event.preventDefault();
-    if (email.trim() !== '') void flow.sendLink(email.trim());
-  };
 
   return (
     <SignInCard labelledBy="signin-title" view={view.kind}>
-      <header className="signin-head">
-        {setup.adding ? (
-          <>
-            <h1 id="signin-title">Add another account</h1>
-            <p>
-              Sign in with the other account.
-              {signedInName &&
-                ` You stay signed in as ${signedInName} too, and you can switch between them from your account menu. Each tab shows the account you chose for it.`}
-            </p>
-          </>
-        ) : (
-          <>
-            <h1 id="signin-title">Come make something.</h1>
-            <p>One tap and you're in. No password to invent, now or ever.</p>
-          </>
-        )}
-      </header>
+      <SignInHeading adding={setup.adding} signedInName={signedInName} />
 
       {view.kind === 'accountExists' && (
-        <div className="signin-notice" role="alert">
-          <h2>{view.email} already has a Moxlin account</h2>
-          <p>It signs in another way. Sign in to it once that way, and {PROVIDER_LABEL[view.provider]} works for it from then on.</p>
-          <div className="actions">
-            {view.methods.map((method) => (
-              <button
-                key={method}
-                type="button"
-                className="btn-block"
-                disabled={busy !== null}
-                onClick={() => void (method === 'email' ? flow.sendLink(view.email) : flow.startProvider(method, view.email))}
-              >
-                Continue with {methodLabel(method)}
-              </button>
-            ))}
-          </div>
-        </div>
+        <AccountExistsNotice
+          view={view}
+          busy={busy !== null}
+          onMethod={(method) => void (method === 'email' ? flow.sendLink(view.email) : flow.startProvider(method, view.email))}
+        />
       )}
+      {view.kind === 'duplicate' && <DuplicateNotice view={view} onContinue={() => setup.accounts.switchToSlot(view.slot, setup.next)} />}
 
-      {view.kind === 'duplicate' && (
-        <div className="signin-notice" role="alert">
-          <h2>Already signed in</h2>
-          <p>No duplicate account was added.</p>
-          <p>{duplicateDetail(view.method, view.name, view.email)}</p>
-          <button type="button" className="btn-block" onClick={() => setup.accounts.switchToSlot(view.slot, setup.next)}>
-            Continue as {firstName(view.name, view.email)}
-          </button>
-        </div>
-      )}
+      <ProviderButtons busy={busy} onProvider={(provider) => void flow.startProvider(provider)} />
+      <EmailLinkForm email={email} onEmail={setEmail} busy={busy} onSend={(address) => void flow.sendLink(address)} />
 
-      <div className="signin-providers">
-        {PROVIDERS.map((provider) => (
-          <button
-            key={provider}
-            type="button"
-            className="provider-button btn-large btn-block"
-            disabled={busy !== null}
-            aria-busy={busy === provider}
-            onClick={() => void flow.startProvider(provider)}
-          >
-            <ProviderIcon provider={provider} />
-            Continue with {PROVIDER_LABEL[provider]}
-            {busy === provider && '…'}
-          </button>
-        ))}
-      </div>
-
-      <form className="signin-email" onSubmit={submitEmail}>
-        <p className="signin-divider">
-          <span>or get a sign-in link</span>
-        </p>
-        <label className="field">
-          Your email
-          <input type="email" autoComplete="email" placeholder="you@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
-        </label>
-        <button type="submit" className="primary btn-large btn-block" disabled={busy !== null} aria-busy={busy === 'email'}>
-          Email me a link
-          {busy === 'email' && '…'}
-        </button>
-      </form>
-
-      {failure && (
-        <div className="signin-failure" role="alert">
-          <p>{failure.message}</p>
-          {failure.microsoftHint && (
-            <p>
-              {MICROSOFT_APPROVAL_HINT} <span className="signin-address">{`${config.webAppOrigin}/microsoft-approve`}</span>{' '}
-              <CopyButton className="btn-small" text={`${config.webAppOrigin}/microsoft-approve`} copied="Copied" failed="Could not copy.">
-                Copy
-              </CopyButton>
-            </p>
-          )}
-        </div>
-      )}
-
-      {others.length > 0 && (
-        <div className="signin-others">
-          <h2>Still signed in on this browser</h2>
-          <ul>
-            {others.map((entry) => (
-              <li key={entry.slot}>
-                <button type="button" className="signin-other btn-block" onClick={() => continueAs(entry)}>
-                  <Avatar name={entry.name || entry.email} url={entry.avatar} size="sm" />
-                  Continue as {entry.name || entry.email}
-                </button>
-              </li>
-            ))}
-          </ul>
-        </div>
-      )}
-
-      {setup.adding && (
-        <a
-          className="signin-cancel"
-          href={setup.next}
-          onClick={(event) => {
-            event.preventDefault();
-            cancelAdding();
-          }}
-        >
-          Cancel
-        </a>
-      )}
+      {failure && <FailureNotice failure={failure} />}
+      <OtherAccounts others={others} onContinue={continueAs} />
+      {setup.adding && <CancelAdding setup={setup} />}
     </SignInCard>
   );
 }
 
-function CheckEmail({ email, busy, error, onCode, onBack }: { email: string; busy: boolean; error: string | null; onCode(code: string): void; onBack(): void }) {
-  const [code, setCode] = useState('');
+function SignInHeading({ adding, signedInName }: { adding: boolean; signedInName: string | null }) {
+  if (!adding) {
+    return (
+      <header className="signin-head">
+        <h1 id="signin-title">Come make something.</h1>
+        <p>One tap and you're in. No password to invent, now or ever.</p>
+      </header>
+    );
+  }
   return (
-    <SignInCard labelledBy="check-email-title" view="checkEmail">
-      <h1 id="check-email-title">Check your email</h1>
-      <p>We sent a link to {email}. Tap it, and if it opens in another app or browser, it shows a 6-digit code. Type it here.</p>
-      <DevMailboxHint />
-      <form
-        className="signin-email"
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (code.trim() !== '') onCode(code);
-        }}
-      >
-        <label className="field">
-          Code from the link
-          <input className="signin-code-field" inputMode="numeric" autoComplete="one-time-code" maxLength={7} value={code} onChange={(e) => setCode(e.target.value)} />
-        </label>
-        <button type="submit" className="primary btn-large btn-block" disabled={busy} aria-busy={busy}>
-          Sign in
-        </button>
-      </form>
-      {error && (
-        <p role="alert" className="signin-failure">
-          {error}
-        </p>
-      )}
-      <button type="button" className="ghost btn-block" onClick={onBack}>
-        Use a different email
-      </button>
-    </SignInCard>
+    <header className="signin-head">
+      <h1 id="signin-title">Add another account</h1>
+      <p>
+        Sign in with the other account.
+        {signedInName &&
+          ` You stay signed in as ${signedInName} too, and you can switch between them from your account menu. Each tab shows the account you chose for it.`}
+      </p>
+    </header>
+  );
+}
+
+function CancelAdding({ setup }: { setup: SignInSetup }) {
+  return (
+    <a
+      className="signin-cancel"
+      href={setup.next}
+      onClick={(event) => {
+        event.preventDefault();
+        writeAddingSlot(null);
+        setup.navigate(setup.next);
+      }}
+    >
+      Cancel
+    </a>
   );
 }
