@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -22,48 +21,40 @@ extern char** environ;
 namespace moxlin::shell::qt {
 namespace {
 
-using namespace std::chrono_literals;
-
-// A handler normally returns as soon as the program it starts is running. Some run the browser in
-// the foreground and return only when it closes; once this long has passed the handler is
-// evidently running, and that counts as opened.
-constexpr auto kVerdictLimit = 10s;
-constexpr auto kPollInterval = 10ms;
+using Handler = std::vector<std::string>;
 
 constexpr std::array kSettingsPanels{"privacy", "camera", "microphone", "notifications"};
 
-// Waits for `pid` up to the limit. Empty when it is still running.
-std::optional<int> wait_for_exit(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + kVerdictLimit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0 && errno != EINTR) return 127;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-}
-
-// Runs `argv` and waits for its verdict.
-Status run_handler(std::vector<std::string> argv) {
+// Starts `argv` without waiting for it. Empty when the program cannot be started at all.
+std::optional<pid_t> start(Handler argv) {
   std::vector<char*> pointers;
   for (auto& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv.front().c_str(), nullptr, nullptr, pointers.data(), environ) != 0) {
-    return fail("The address could not be opened: " + argv.front() + " is not available.");
+  if (posix_spawnp(&pid, argv.front().c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return std::nullopt;
+  return pid;
+}
+
+// Starts the first handler from `at` on that can start; `at` moves past it.
+std::optional<pid_t> start_first(const std::vector<Handler>& handlers, std::size_t& at) {
+  while (at < handlers.size()) {
+    if (auto pid = start(handlers[at++])) return pid;
   }
-  const auto exit_code = wait_for_exit(pid);
-  if (!exit_code) {
-    // Reaped whenever it ends, so it does not linger as a zombie.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return {};
-  }
-  if (*exit_code != 0) {
-    return fail("The address could not be opened: " + argv.front() + " ended with code " + std::to_string(*exit_code) + ".");
-  }
-  return {};
+  return std::nullopt;
+}
+
+// Waits for a started handler on a thread of its own, so that it never lingers as a zombie. A
+// handler that ends with a failure hands the address to the next one, as the convention for
+// browser lists asks; the caller heard long before that the address was on its way.
+void follow(pid_t pid, std::vector<Handler> handlers, std::size_t next) {
+  std::thread([pid, handlers = std::move(handlers), next]() mutable {
+    for (std::optional<pid_t> running = pid; running; running = start_first(handlers, next)) {
+      int status = 0;
+      while (waitpid(*running, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    }
+  }).detach();
 }
 
 bool is_web_address(const std::string& url) {
@@ -104,12 +95,20 @@ Status XdgOpener::open(const std::string& url) {
   if (url.empty()) return fail("There is no address to open.");
   // An address starting with "-" would reach the handler as an option instead of an address.
   if (url.front() == '-') return fail("The address \"" + url + "\" cannot be opened.");
+  std::vector<Handler> handlers;
   if (const char* browser = std::getenv("BROWSER"); browser && *browser && is_web_address(url)) {
-    for (auto& command : browser_commands(browser, url)) {
-      if (run_handler(std::move(command))) return {};
-    }
+    handlers = browser_commands(browser, url);
   }
-  return run_handler({"xdg-open", url});
+  handlers.push_back({"xdg-open", url});
+  std::size_t next = 0;
+  auto started = start_first(handlers, next);
+  if (!started) {
+    std::string names;
+    for (const auto& handler : handlers) names += (names.empty() ? "" : ", ") + handler.front();
+    return fail("The address could not be opened: no handler could be started (" + names + ").");
+  }
+  follow(*started, std::move(handlers), next);
+  return {};
 }
 
 Status XdgOpener::open_settings_panel(const std::string& panel) {

@@ -11,9 +11,12 @@ namespace moxlin::shell::qt {
 
 class XdgOpener final : public UrlOpener {
  public:
-  // Blocking: waits for the handler's verdict (callers run it on the blocking pool). Web addresses
-  // go to the browsers $BROWSER names first, as the long-standing convention asks; everything
-  // else, and web addresses when $BROWSER is unset or none of its browsers starts, to xdg-open.
+  // Answers as soon as a handler has started, never waiting for it to finish (a handler may run
+  // the browser in the foreground for as long as it stays open). Web addresses go to the browsers
+  // $BROWSER names first, as the long-standing convention asks; everything else, and web addresses
+  // when none of those browsers starts or succeeds, to xdg-open. A handler that starts and then
+  // fails passes the address on to the next one in the background; only a failure to start any
+  // handler at all is reported.
   Status open(const std::string& url) override;
   // "privacy", "camera", "microphone" or "notifications", in the desktop's settings program.
   Status open_settings_panel(const std::string& panel) override;

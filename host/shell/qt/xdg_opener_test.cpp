@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 namespace moxlin::shell::qt {
 namespace {
@@ -54,31 +58,71 @@ class XdgOpenerTest : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
   }
+  // A stand-in browser that records its address, then runs until the test releases it (or for at
+  // most five seconds), and records how it ended.
+  std::string waiting_program(const std::string& name) {
+    const fs::path path = dir_ / name;
+    const auto log = (dir_ / "calls.log").string();
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log << "'\n"
+                        << "i=0\nwhile [ ! -e '" << (dir_ / "release").string() << "' ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
+                        << "if [ $i -lt 50 ]; then echo released >> '" << log << "'; else echo 'ran out' >> '" << log << "'; fi\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+  void release() const { std::ofstream(dir_ / "release") << "go"; }
   std::string calls() const {
     std::ifstream in(dir_ / "calls.log");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
+  // Handlers run on after `open` answered: waits (generously) until the log shows what they did.
+  std::string calls_once(const std::function<bool(const std::string&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto text = calls();
+    while (!done(text) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      text = calls();
+    }
+    return text;
+  }
+  static auto lines(std::size_t n) {
+    return [n](const std::string& text) { return static_cast<std::size_t>(std::ranges::count(text, '\n')) >= n; };
+  }
 
   fs::path dir_;
   XdgOpener opener_;
 };
 
-TEST_F(XdgOpenerTest, AWebAddressGoesToTheFirstBrowserThatTakesIt) {
-  ScopedEnv browser("BROWSER", program("broken", 3) + ":" + program("works", 0));
-  ASSERT_TRUE(opener_.open("https://example.com/a?b=1").has_value());
-  EXPECT_EQ(calls(), "https://example.com/a?b=1\nhttps://example.com/a?b=1\n");
+TEST_F(XdgOpenerTest, AnswersOnceTheBrowserHasStartedNotWhenItEnds) {
+  ScopedEnv browser("BROWSER", waiting_program("slow-browser"));
+  ASSERT_TRUE(opener_.open("https://example.com/a").has_value());
+  // Answered while the browser still runs: it has not ended, by release or by running out.
+  EXPECT_EQ(calls().find("ran out"), std::string::npos);
+  release();
+  EXPECT_EQ(calls_once(lines(2)), "https://example.com/a\nreleased\n");
 }
 
-TEST_F(XdgOpenerTest, OtherAddressesGoToTheDesktopHandlerAndItsFailureIsReported) {
-  program("xdg-open", 4);
+TEST_F(XdgOpenerTest, ABrowserThatFailsPassesTheAddressToTheNextInTheBackground) {
+  ScopedEnv browser("BROWSER", program("broken", 3) + ":" + program("works", 0) + ":" + program("never", 0));
+  ASSERT_TRUE(opener_.open("https://example.com/a?b=1").has_value());
+  EXPECT_EQ(calls_once(lines(2)), "https://example.com/a?b=1\nhttps://example.com/a?b=1\n");
+}
+
+TEST_F(XdgOpenerTest, OtherAddressesGoToTheDesktopHandler) {
+  program("xdg-open", 0);
   ScopedEnv path("PATH", dir_.string());
   ScopedEnv browser("BROWSER", program("browser", 0));
-  const auto outcome = opener_.open("mailto:ana@example.com");
+  ASSERT_TRUE(opener_.open("mailto:ana@example.com").has_value());
+  EXPECT_EQ(calls_once(lines(1)), "mailto:ana@example.com\n");
+}
+
+TEST_F(XdgOpenerTest, FailsWhenNoHandlerCanStart) {
+  ScopedEnv path("PATH", dir_.string());  // no xdg-open here
+  ScopedEnv browser("BROWSER", (dir_ / "missing-browser").string());
+  const auto outcome = opener_.open("https://example.com/");
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(outcome.error(), "The address could not be opened: xdg-open ended with code 4.");
-  EXPECT_EQ(calls(), "mailto:ana@example.com\n");
+  EXPECT_EQ(outcome.error(), "The address could not be opened: no handler could be started (" + (dir_ / "missing-browser").string() + ", xdg-open).");
 }
 
 TEST_F(XdgOpenerTest, RefusesWhatIsNoAddress) {

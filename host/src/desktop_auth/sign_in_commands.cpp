@@ -6,7 +6,6 @@
 #include "desktop_auth/pending.hpp"
 #include "desktop_auth/return_listener.hpp"
 #include "desktop_auth/state_token.hpp"
-#include "lib/blocking_call.hpp"
 #include "lib/main_window.hpp"
 #include "moxlin/shell/app.hpp"
 
@@ -15,12 +14,10 @@ namespace {
 
 const std::string kMain(kMainWindowLabel);
 
-// The browser is asked to open the address on the blocking pool; whatever happens there, the
-// sign-in goes on waiting, because the user can still paste the address into a browser.
+// Whether or not the browser starts, the sign-in goes on waiting, because the user can still
+// paste the address into a browser.
 void hand_to_browser(shell::AppHandle& app, const std::string& url) {
-  auto& opener = app.opener();
-  auto opened = run_blocking_within(app.runtime(), [&opener, url] { return opener.open(url); });
-  if (!opened) (void)app.emit_to(kMain, "desktop-sign-in-browser-error", shell::Json(nullptr));
+  if (!app.opener().open(url)) (void)app.emit_to(kMain, "desktop-sign-in-browser-error", shell::Json(nullptr));
 }
 
 std::string ending_error(const Ending& ending) {

@@ -1,6 +1,5 @@
 #include "lib/open_external.hpp"
 
-#include "lib/blocking_call.hpp"
 #include "lib/url.hpp"
 #include "moxlin/shell/app.hpp"
 
@@ -16,9 +15,9 @@ bool opens_externally(const Url& url) {
 shell::CommandResult open_external(shell::CommandContext& ctx) {
   auto target = external_link_target(shell::text_arg(ctx.call, "url"));
   if (!target) return shell::fail(target.error());
-  auto& opener = ctx.app.opener();
-  auto opened = run_blocking_within(ctx.app.runtime(), [&opener, address = *target] { return opener.open(address); });
-  if (!opened) return shell::fail("Could not open link");
+  // The opener answers once a handler has started, so this never holds the event loop while a
+  // browser runs.
+  if (!ctx.app.opener().open(*target)) return shell::fail("Could not open link");
   return shell::null_reply();
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "lib/blocking_call.hpp"
 #include "moxlin/shell/app.hpp"
 
 namespace moxlin::host::notification_permissions {
@@ -23,12 +22,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPanels{{
 CommandResult open_privacy_settings(CommandContext& ctx) {
   auto panel = privacy_settings_panel(shell::text_arg(ctx.call, "kind"));
   if (!panel) return shell::fail("Unknown privacy setting");
-  auto& opener = ctx.app.opener();
-  auto opened = run_blocking_within(ctx.app.runtime(), [&opener, panel = *panel] {
-    return opener.open_settings_panel(panel);
-  });
   // The page shows this sentence as is on every platform, so it keeps the wording it knows.
-  if (!opened) return shell::fail("Could not open Windows Settings");
+  if (!ctx.app.opener().open_settings_panel(*panel)) return shell::fail("Could not open Windows Settings");
   return shell::null_reply();
 }
 

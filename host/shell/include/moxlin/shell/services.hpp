@@ -15,7 +15,8 @@
 namespace moxlin::shell {
 
 // Hands an address to the operating system's default handler (browser, mail program, settings).
-// Blocking: callers run it on the blocking pool. Failure means every launch method failed.
+// Answers once a handler has started, never waiting for it to finish, so the event loop may call
+// it. Failure means no launch method could start.
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
