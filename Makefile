@@ -39,7 +39,7 @@ bench: build
 # which the unit tests replay from then on.
 FUZZ_SECONDS ?= 300
 fuzz: build
-	@for name in upload_range storage_destination; do \
+	@for name in upload_range storage_destination release_description; do \
 	  mkdir -p $(BUILD_DIR)/host/fuzz/corpus/$$name && \
 	  $(BUILD_DIR)/bin/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -max_len=4200 \
 	    -artifact_prefix=host/fuzz/corpus/$$name/crash- \
