@@ -90,8 +90,10 @@ test('Continue with Google signs in through the default browser and the client e
   assert.equal(url.searchParams.get('provider'), 'google');
   assert.match(url.searchParams.get('callback'), /^http:\/\/127\.0\.0\.1:\d+\/callback$/);
   assert.match(url.searchParams.get('state'), /^[0-9a-f]{64}$/);
-  // The main window offers the same address for pasting.
-  assert.equal(await main.$eval('input[readonly]', (input) => input.value), address);
+  // The main window offers the same address for pasting, once the client has told the page.
+  const offered = await waitFor('the sign-in address in the main window', () =>
+    main.$eval('input[readonly]', (input) => input.value || null).catch(() => null));
+  assert.equal(offered, address);
 
   const page = await browser.context.newPage();
   await page.goto(address);
@@ -107,7 +109,7 @@ test('Continue with Google signs in through the default browser and the client e
   const [welcome] = await main.$x("//*[@role='dialog'][.//*[contains(., 'Welcome to Moxlin')]]//button[normalize-space(.)='Continue']");
   if (welcome) await welcome.click();
   await main.click('.account-menu-trigger');
-  const shown = await main.$eval('.account-menu-list .account-current', (n) => n.textContent);
+  const shown = await (await main.waitForSelector('.account-menu-list .account-current')).evaluate((n) => n.textContent);
   assert.ok(shown.includes(GRACE.email), `the account menu names ${GRACE.email}: ${shown}`);
   assert.deepEqual(browser.errors, []);
 });
