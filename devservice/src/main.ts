@@ -1,11 +1,14 @@
 /**
  * The devservice command: `serve` (the default) runs the service until it is stopped;
- * `seed [--json]` fills the database and the Auth emulator with the dev accounts and data.
+ * `seed [--json]` fills the database and the Auth emulator with the dev accounts and data;
+ * `media-room` runs the local media room that calls connect to.
  */
 import { readSettings } from './settings.js';
 import { startDevService } from './server.js';
 import { MAIL_PAGE_PATH } from './devmail/routes.js';
 import { runSeed } from './seed/runSeed.js';
+import { runMediaRoom } from './media/run.js';
+import { stopOnSignals } from './stopOnSignals.js';
 
 async function serve(): Promise<void> {
   const settings = readSettings();
@@ -17,17 +20,7 @@ async function serve(): Promise<void> {
     console.log(`devservice: mail the Auth emulator would send is at ${service.origin}${MAIL_PAGE_PATH}`);
     service.mailbox.watch((mail) => console.log(`devservice: ${mail.kind} for ${mail.recipient}: ${mail.link}`));
   }
-  let stopping = false;
-  const stop = () => {
-    if (stopping) return;
-    stopping = true;
-    service.close().then(
-      () => process.exit(0),
-      () => process.exit(1),
-    );
-  };
-  process.on('SIGINT', stop);
-  process.on('SIGTERM', stop);
+  stopOnSignals(() => service.close());
 }
 
 async function main(): Promise<number> {
@@ -37,7 +30,8 @@ async function main(): Promise<number> {
     return -1;
   }
   if (command === 'seed') return runSeed(readSettings(), { json: rest.includes('--json') });
-  console.error(`Unknown command "${command}". Use "serve" or "seed [--json]".`);
+  if (command === 'media-room') return runMediaRoom(readSettings());
+  console.error(`Unknown command "${command}". Use "serve", "seed [--json]" or "media-room".`);
   return 2;
 }
 

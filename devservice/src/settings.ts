@@ -33,6 +33,24 @@ export interface Settings {
   /** Sign-in password of the seeded accounts (dev only). */
   seedPassword: string;
   bodyLimitBytes: number;
+  media: MediaSettings;
+}
+
+/**
+ * Where calls run: the LiveKit server the service hands grants for. By default that is the local
+ * media room (`devservice/src/media/`, started by scripts/dev-stack at `url`); point `url`, `apiKey`
+ * and `apiSecret` at a real LiveKit server and set MOXLIN_MEDIA_ROOM=off to use that instead.
+ */
+export interface MediaSettings {
+  /** ws:// or wss:// URL that clients connect to and the service's room control calls. */
+  url: string;
+  apiKey: string;
+  /** Signs the access tokens; the dev value is only a default for the local room. */
+  apiSecret: string;
+  /** Where the local media room listens (the URL's host and port), or null when it is off. */
+  localRoom: { host: string; port: number } | null;
+  /** Let the local room create a room for any valid token, without the service creating it. */
+  autoCreateRooms: boolean;
 }
 
 type Env = Record<string, string | undefined>;
@@ -63,6 +81,34 @@ function port(env: Env, name: string, fallback: number): number {
   return n;
 }
 
+const DEV_MEDIA_SECRET = 'moxlin-dev-media-room-secret-for-local-calls-only';
+
+function mediaSettings(env: Env): MediaSettings {
+  const url = text(env, 'MOXLIN_LIVEKIT_URL') ?? 'ws://127.0.0.1:7880';
+  const parsed = URL.canParse(url) ? new URL(url) : null;
+  if (!parsed || (parsed.protocol !== 'ws:' && parsed.protocol !== 'wss:')) {
+    throw new Error(`MOXLIN_LIVEKIT_URL must be a ws:// or wss:// URL, not "${url}".`);
+  }
+  const mode = text(env, 'MOXLIN_MEDIA_ROOM') ?? 'local';
+  if (mode !== 'local' && mode !== 'off') throw new Error(`MOXLIN_MEDIA_ROOM must be "local" or "off", not "${mode}".`);
+  const apiSecret = text(env, 'MOXLIN_LIVEKIT_API_SECRET') ?? DEV_MEDIA_SECRET;
+  if (apiSecret.length < 32) throw new Error('MOXLIN_LIVEKIT_API_SECRET must be at least 32 characters long.');
+  let localRoom: MediaSettings['localRoom'] = null;
+  if (mode === 'local') {
+    if (parsed.protocol !== 'ws:' || !parsed.port) {
+      throw new Error(`The local media room serves plain ws:// with a port; MOXLIN_LIVEKIT_URL is "${url}". Set MOXLIN_MEDIA_ROOM=off for another server.`);
+    }
+    localRoom = { host: parsed.hostname, port: Number(parsed.port) };
+  }
+  return {
+    url: url.replace(/\/+$/, ''),
+    apiKey: text(env, 'MOXLIN_LIVEKIT_API_KEY') ?? 'moxlin-dev',
+    apiSecret,
+    localRoom,
+    autoCreateRooms: text(env, 'MOXLIN_MEDIA_ROOM_AUTO_CREATE') === '1',
+  };
+}
+
 export function readSettings(env: Env = process.env): Settings {
   const dataDir = resolve(text(env, 'MOXLIN_DATA_DIR') ?? join(homedir(), '.local', 'share', 'moxlin-dev', 'devservice'));
   const authMode = text(env, 'MOXLIN_AUTH_MODE') ?? 'emulator';
@@ -89,5 +135,6 @@ export function readSettings(env: Env = process.env): Settings {
     storagePort: port(env, 'MOXLIN_STORAGE_PORT', 9443),
     seedPassword: text(env, 'MOXLIN_SEED_PASSWORD') ?? 'moxlin-dev-password',
     bodyLimitBytes: 1024 * 1024,
+    media: mediaSettings(env),
   };
 }
