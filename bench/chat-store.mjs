@@ -227,6 +227,22 @@ try {
       const opened = await call(page, 'openWithView', cid, PER_CONVERSATION);
       cold.push(opened.ms);
     }
+    // A page that opened its stores when the session became known, as the application does: the
+    // conversation opened after they opened, and at the same moment as they started opening.
+    const storesOpened = [];
+    const ahead = [];
+    const together = [];
+    for (const cid of small) {
+      await page.close();
+      page = await benchPage(context, served.origin, access);
+      const opened = await call(page, 'openBothStores');
+      if (!opened.messages || !opened.outbox) throw new Error(`The stores did not open: ${JSON.stringify(opened)}.`);
+      storesOpened.push(opened.ms);
+      ahead.push((await call(page, 'openWithView', cid, PER_CONVERSATION)).ms);
+      await page.close();
+      page = await benchPage(context, served.origin, access);
+      together.push((await call(page, 'openWithViewWhileStoresOpen', cid, PER_CONVERSATION)).ms);
+    }
     // Then with the worker running: each conversation once from the database, then again from memory.
     await page.close();
     page = await benchPage(context, served.origin, access);
@@ -247,6 +263,9 @@ try {
     const openGoal = (value) => `<= ${OPEN_GOAL_MS} ms${value <= OPEN_GOAL_MS ? '' : ' (missed)'}`;
     const openRow = (what, values) => [`${what}, median of ${values.length}`, `${ms(median(values))} (max ${ms(Math.max(...values))})`, openGoal(median(values))];
     rows.push(openRow('open 100 messages in a view, page just loaded (worker and database start)', cold));
+    rows.push([`open the stores as the session becomes known (both workers, their databases), median of ${storesOpened.length}`, `${ms(median(storesOpened))} (max ${ms(Math.max(...storesOpened))})`, '']);
+    rows.push(openRow('open 100 messages in a view, page just loaded, stores opened before', ahead));
+    rows.push(openRow('open 100 messages in a view, page just loaded, stores opening at the same moment', together));
     rows.push(openRow('open 100 messages in a view, worker running, from the database', warm));
     rows.push(openRow('open 100 messages in a view, from the memory cache', hits));
     rows.push(openRow('store client read of 100 messages, worker running, from the database', reads));

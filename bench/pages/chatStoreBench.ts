@@ -4,7 +4,7 @@
  * all as the application builds them. The driver calls the functions on `window.chatStoreBench`
  * and reads the timings they return; nothing here judges a figure.
  */
-import { createMessageStore, createOutbox, ConversationView, type ConversationApi, type Message } from '../../web/src/stores';
+import { createMessageStore, createOutbox, ConversationView, openStores, type ConversationApi, type Message } from '../../web/src/stores';
 import { quietEnvironment } from '../../web/src/stores/view/viewEnvironment';
 
 interface Access {
@@ -160,7 +160,22 @@ declare global {
   }
 }
 
+/** What the application does once a session is known: both workers started, their databases opened. */
+async function openBothStores(): Promise<{ ms: number; messages: boolean; outbox: boolean }> {
+  const start = performance.now();
+  const opened = await openStores({ messages: store, outbox });
+  return { ms: performance.now() - start, ...opened };
+}
+
+/** The stores opening as the session becomes known and a conversation opening at the same moment (a link straight to it). */
+async function openWithViewWhileStoresOpen(cid: string, expected: number): Promise<{ ms: number; count: number; status: string }> {
+  void openStores({ messages: store, outbox });
+  return openWithView(cid, expected);
+}
+
 window.chatStoreBench = {
+  openBothStores,
+  openWithViewWhileStoresOpen,
   configure(next: Access) {
     access = next;
   },

@@ -3,7 +3,7 @@
  * global overlays, the window's frame with the routes, and the banners.
  */
 import { Sparkles } from 'lucide-react';
-import { useEffect, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { ContextMenu } from '../bridge/contextMenu/ContextMenu';
 import { currentWindowRole, isDesktop } from '../bridge/desktop';
@@ -13,9 +13,10 @@ import { LiveCallProvider } from '../calls/LiveCallProvider';
 import { config } from '../config';
 import { RealtimeProvider } from '../realtime/RealtimeProvider';
 import { registerAccountDataClearer } from '../session/accountHooks';
-import { clearAccountData as clearStoredMessages } from '../stores';
+import { clearAccountData as clearStoredMessages, openStores, sessionKnown } from '../stores';
 import { BackgroundSync } from '../stores/sync/BackgroundSync';
-import { SessionProvider, useSignedInUserId } from '../session/SessionProvider';
+import { hasStoredSession } from '../session/sessionHints';
+import { SessionProvider, useSession, useSignedInUserId } from '../session/SessionProvider';
 import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
 import { Banner } from '../ui/Banner';
 import { FlashProvider } from '../flash/FlashProvider';
@@ -54,6 +55,17 @@ function PublicSiteRedirect() {
   return null;
 }
 
+/** The store workers start and open their databases once a session is known: signed in, or stored and still loading. */
+function OpenStores() {
+  const { state } = useSession();
+  const [stored] = useState(hasStoredSession);
+  const known = sessionKnown(state.status, stored);
+  useEffect(() => {
+    if (known) void openStores();
+  }, [known]);
+  return null;
+}
+
 function InterfaceSize() {
   useInterfaceSize(useSignedInUserId());
   return null;
@@ -82,6 +94,7 @@ function NewVersionBanner() {
 function Overlays({ desktop }: { desktop: boolean }) {
   return (
     <>
+      <OpenStores />
       <InterfaceSize />
       <BackgroundSync />
       {desktop && <ZoomKeys />}

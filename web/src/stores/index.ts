@@ -4,6 +4,7 @@
  */
 export { clearAccountData, createMessageStore, messageStore, type MessageStore } from './messages/messageStoreClient';
 export { createOutbox, outbox, type Outbox } from './outbox/outboxClient';
+export { openStores, sessionKnown, type StoresOpened } from './openStores';
 export { UNSENT_TEXTS, OTHER_ACCOUNT_MESSAGE } from './outbox/outboxTexts';
 export { ConversationView, type ConversationViewState, type SendOutcome } from './view/conversationView';
 export { useConversationView } from './view/useConversationView';

@@ -28,6 +28,8 @@ export interface DiscoverWorkspace {
 }
 
 export interface MessageStore {
+  /** Starts the worker and opens its databases ahead of the first read; false when they could not be. */
+  open(): Promise<boolean>;
   read(account: string, cid: string): Promise<CacheEntry | null>;
   readBefore(account: string, cid: string, seq: number): Promise<MessagePage | null>;
   write(account: string, cid: string, messages: Message[], hasMore: boolean): Promise<boolean>;
@@ -72,6 +74,9 @@ export function createMessageStore(createWorker: WorkerFactory = startMessageSto
   }
 
   return {
+    async open() {
+      return (await ask('open', {})) === true;
+    },
     async read(account, cid) {
       const hit = cache.get(account, cid);
       if (hit) return hit;

@@ -5,7 +5,8 @@
  */
 import { Generations } from '../generations';
 import { SerialQueue } from '../serialQueue';
-import { messageDatabases } from './database';
+import { requestResult } from '../idb';
+import { messageDatabases, THREADS } from './database';
 import { discover, discoverPairs } from './discover';
 import type { MessageStoreReply } from './protocol';
 import { clearAccount, clearLists, readList, readThread, removeThread, writeList, writeThread } from './storeOps';
@@ -31,8 +32,19 @@ export function createMessageStoreWorker(options: MessageStoreWorkerOptions): Me
   const generations = new Generations();
   const steps = new SyncSteps({ dbs, queue, generations, fetch: options.fetch, now });
 
+  /**
+   * Opens every database a first read may reach (the store's own, the legacy one, the chat lists)
+   * and looks up one key, which has the browser load the store's files before a read needs them.
+   */
+  async function openAll(): Promise<true> {
+    const [main] = await Promise.all([dbs.main(), dbs.conversations(), dbs.chatLists()]);
+    await requestResult(main.transaction(THREADS, 'readonly').objectStore(THREADS).getKey(''));
+    return true;
+  }
+
   function run(request: Record<string, unknown>): Promise<unknown> {
     const { op, account, cid } = request;
+    if (op === 'open') return openAll();
     if (!text(account)) return Promise.resolve(null);
     const needsCid = op !== 'clearAccount' && op !== 'clearLists' && op !== 'discover';
     if (needsCid && !text(cid)) return Promise.resolve(null);

@@ -1,5 +1,7 @@
 /** The message store worker's request and reply, shared by the worker and the page-side client. */
 export type MessageStoreOp =
+  /** Opens the databases ahead of the first read; needs no account. */
+  | 'open'
   | 'read'
   | 'readBefore'
   | 'write'
@@ -14,7 +16,8 @@ export type MessageStoreOp =
 export interface MessageStoreRequest {
   id: number;
   op: MessageStoreOp;
-  account: string;
+  /** Every operation but `open` names the account. */
+  account?: string;
   cid?: string;
   messages?: unknown[];
   hasMore?: boolean;

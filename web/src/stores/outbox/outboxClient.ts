@@ -10,6 +10,8 @@ import type { OutboxOp } from './outboxWorker';
 import { OUTBOX_WORKER_FAILED } from './outboxTexts';
 
 export interface Outbox {
+  /** Starts the worker and opens its database ahead of the first request; false when it could not be. */
+  open(): Promise<boolean>;
   save(account: string, message: Message): Promise<void>;
   remove(account: string, id: string): Promise<void>;
   read(account: string, conversation: string): Promise<Message[]>;
@@ -52,6 +54,10 @@ export function createOutbox(createWorker: WorkerFactory = startOutboxWorker, st
   }
 
   return {
+    async open() {
+      const outcome = await connection.send({ op: 'open' }, null);
+      return outcome.ok && outcome.reply.result === true;
+    },
     async save(account, message) {
       await migrate(account);
       await ask('save', account, { message });

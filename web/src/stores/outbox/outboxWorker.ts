@@ -7,7 +7,7 @@ import { isMessageLike, type Message } from '../messageTypes';
 import { OUTBOX_MESSAGES, openOutbox } from './outboxDatabase';
 import { OUTGOING_NOT_SAVED, OUTGOING_READ_FAILED, OUTGOING_SAVE_FAILED, UNKNOWN_OUTBOX_OP } from './outboxTexts';
 
-export type OutboxOp = 'save' | 'remove' | 'read' | 'count';
+export type OutboxOp = 'open' | 'save' | 'remove' | 'read' | 'count';
 
 export type OutboxReply = { request: number; result: unknown } | { request: number; error: string };
 
@@ -83,6 +83,8 @@ export function createOutboxWorker(factory: IDBFactory) {
   }
 
   async function run(request: Record<string, unknown>): Promise<unknown> {
+    // Opening ahead of the first request needs no account.
+    if (request.op === 'open') return database().then(() => true);
     const account = request.account;
     if (typeof account !== 'string' || account === '') throw new Error(UNKNOWN_OUTBOX_OP);
     switch (request.op) {
