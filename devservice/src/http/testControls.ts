@@ -4,6 +4,7 @@
  */
 import type { FastifyInstance } from 'fastify';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { typed } from './typedRoutes.js';
 
 export class RequestDelays {
   private readonly delays = new Map<string, number>();
@@ -29,7 +30,8 @@ export class RequestDelays {
   }
 }
 
-export function registerTestControls(app: FastifyInstance, delays: RequestDelays): void {
+export function registerTestControls(untyped: FastifyInstance, delays: RequestDelays): void {
+  const app = typed(untyped);
   app.post(
     '/__test/delay',
     {
@@ -47,7 +49,7 @@ export function registerTestControls(app: FastifyInstance, delays: RequestDelays
       },
     },
     async (request, reply) => {
-      const { method, path, ms } = request.body as { method: string; path: string; ms: number };
+      const { method, path, ms } = request.body;
       delays.set(method, path, ms);
       return reply.code(204).send();
     },

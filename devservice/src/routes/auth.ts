@@ -15,14 +15,16 @@
  * Nothing here logs a body: links, codes and tokens never reach the log.
  */
 import type { FastifyInstance, FastifyPluginAsync } from 'fastify';
-import { nowIso, type Db } from '../db/database.js';
+import type { Db } from '../db/database.js';
 import { IdentityToolkit } from '../auth/identityToolkit.js';
 import { storeMobileApproval } from '../auth/mobileApprovals.js';
 import { PROVIDER_IDS, provesEmail, type ProviderId } from '../auth/providerToken.js';
 import { RelayStore } from '../auth/relays.js';
+import { recordTrouble } from '../auth/trouble.js';
 import { checkContinueUrl, checkRelayedLink, finishPageOf } from '../auth/webLinks.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
 import { answer, badRequest, conflict, forbidden, sendFailure, type Result } from '../http/failure.js';
+import { typed } from '../http/typedRoutes.js';
 import { authenticator, currentUser } from '../identity/authenticate.js';
 import type { Settings } from '../settings.js';
 
@@ -39,9 +41,11 @@ const EMAIL = { type: 'string', minLength: 3, maxLength: 254 } as const;
 const NONCE = { type: 'string', pattern: '^[0-9a-f]{32}$' } as const;
 const TOKEN = { type: 'string', maxLength: 16384 } as const;
 
-const body = (properties: Record<string, object>) => ({
-  body: { type: 'object', required: Object.keys(properties), additionalProperties: false, properties },
-});
+/** A body of exactly these fields, every one required. */
+const body = <const Properties extends Record<string, object>>(properties: Properties) =>
+  ({
+    body: { type: 'object', required: Object.keys(properties) as (keyof Properties & string)[], additionalProperties: false, properties },
+  }) as const;
 
 const looksLikeEmail = (email: string): boolean => /^[^\s@]+@[^\s@]+$/.test(email);
 const BAD_EMAIL = "That email doesn't look right. Check it and try again.";
@@ -51,9 +55,10 @@ export function authRoutes({ db, settings, now = Date.now, mailbox = null }: Aut
   const relays = new RelayStore(db, now);
   const finishPage = finishPageOf(settings.webAppOrigin);
 
-  return async (app: FastifyInstance) => {
+  return async (untyped: FastifyInstance) => {
+    const app = typed(untyped);
     app.post('/auth/email-link', { schema: body({ email: EMAIL, continue_url: { type: 'string', maxLength: 4096 }, relay: NONCE }) }, async (request, reply) => {
-      const { email, continue_url: continueUrl, relay } = request.body as { email: string; continue_url: string; relay: string };
+      const { email, continue_url: continueUrl, relay } = request.body;
       if (!looksLikeEmail(email.trim())) return sendFailure(request, reply, badRequest(BAD_EMAIL).failure);
       const target = checkContinueUrl(continueUrl, relay, settings.webAppOrigin);
       if (!target.ok) return sendFailure(request, reply, target.failure);
@@ -61,14 +66,14 @@ export function authRoutes({ db, settings, now = Date.now, mailbox = null }: Aut
     });
 
     app.post('/auth/relay/hand', { schema: body({ nonce: NONCE, link: { type: 'string', maxLength: 16384 } }) }, async (request, reply) => {
-      const { nonce, link } = request.body as { nonce: string; link: string };
+      const { nonce, link } = request.body;
       const checked = checkRelayedLink(link, nonce, settings.webAppOrigin);
       if (!checked.ok) return sendFailure(request, reply, checked.failure);
       return answer(request, reply, mapValue(relays.hand(nonce, link), (code) => ({ code })));
     });
 
     app.post('/auth/relay/take', { schema: body({ nonce: NONCE, code: { type: 'string', maxLength: 20 } }) }, async (request, reply) => {
-      const { nonce, code } = request.body as { nonce: string; code: string };
+      const { nonce, code } = request.body;
       return answer(request, reply, mapValue(relays.take(nonce, code), (link) => ({ link })));
     });
 
@@ -76,12 +81,7 @@ export function authRoutes({ db, settings, now = Date.now, mailbox = null }: Aut
       '/auth/same-email',
       { schema: body({ provider: { type: 'string', enum: [...PROVIDER_IDS] }, email: EMAIL, access_token: TOKEN, id_token: TOKEN }) },
       async (request, reply) => {
-        const { provider, email, access_token: accessToken, id_token: idToken } = request.body as {
-          provider: ProviderId;
-          email: string;
-          access_token: string;
-          id_token: string;
-        };
+        const { provider, email, access_token: accessToken, id_token: idToken } = request.body;
         const address = email.trim().toLowerCase();
         if (!looksLikeEmail(address)) return sendFailure(request, reply, badRequest(BAD_EMAIL).failure);
         const proof = provesEmail(provider, address, { accessToken, idToken });
@@ -103,20 +103,13 @@ export function authRoutes({ db, settings, now = Date.now, mailbox = null }: Aut
         }),
       },
       async (request, reply) => {
-        const report = request.body as { code: string; method: string; redirect: boolean; adding: boolean; browser: string };
-        db.prepare('INSERT INTO sign_in_trouble (code, method, redirect, adding, browser, created_at) VALUES (?, ?, ?, ?, ?, ?)').run(
-          report.code,
-          report.method,
-          report.redirect ? 1 : 0,
-          report.adding ? 1 : 0,
-          report.browser,
-          nowIso(),
-        );
+        recordTrouble(db, request.body);
         return reply.code(204).send();
       },
     );
 
-    await app.register(async (signedIn) => {
+    await app.register(async (untypedSignedIn) => {
+      const signedIn = typed(untypedSignedIn);
       signedIn.addHook('onRequest', authenticator(db, settings));
 
       // The browser's signed-in account as an email sign-in link for the desktop app.
@@ -147,7 +140,7 @@ export function authRoutes({ db, settings, now = Date.now, mailbox = null }: Aut
         },
         async (request, reply) => {
           const user = currentUser(request);
-          const { challenge, refresh_token: refreshToken, api_key: apiKey } = request.body as { challenge: string; refresh_token: string; api_key: string };
+          const { challenge, refresh_token: refreshToken, api_key: apiKey } = request.body;
           // The refresh token must be this account's own: an approval hands the mobile app
           // exactly the account that approved it.
           const owner = await toolkit.refreshTokenOwner(refreshToken, apiKey);

@@ -13,18 +13,21 @@ import type { StorageSlot } from '../uploads/storageSlot.js';
 import { liveMembership, memberArea, resolveScope } from '../workspaces/access.js';
 import { conversationFor } from '../workspaces/places.js';
 import { conversationRow } from '../chat/audience.js';
-import { changeMembers, conversationRecord, createConversation, listConversations, type ListArea, type MemberChange, type NewConversation } from '../chat/conversations.js';
-import { markDelivered, markRead, readMarks, receiptsOf } from '../chat/marks.js';
-import { deleteMessage, editMessage, messagePage, sendMessage, syncChanges, type Changed, type SendInput } from '../chat/messages.js';
+import { changeMembers, conversationRecord, createConversation, listConversations, type ListArea } from '../chat/conversations.js';
+import { historyPage, syncAnswer } from '../chat/history.js';
+import { markDelivered, markRead, receiptsOf } from '../chat/marks.js';
+import { deleteMessage, editMessage, sendMessage, type Changed, type SendInput } from '../chat/messages.js';
 import { inTransaction } from '../chat/transaction.js';
+import { idParams, refParams, scopeQuery, seqText, uuid, UUID_PATTERN } from '../http/schemas.js';
+import { typed } from '../http/typedRoutes.js';
 
-const UUID_PATTERN = '^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$';
-const uuid = { type: 'string', pattern: UUID_PATTERN };
-const idParams = { type: 'object', required: ['id'], properties: { id: { type: 'string', minLength: 1, maxLength: 200 } } };
-const refParams = { type: 'object', required: ['ref'], properties: { ref: { type: 'string', minLength: 1, maxLength: 200 } } };
-const seqText = { type: 'string', pattern: '^[0-9]{1,15}$' };
-const seqBody = { type: 'object', required: ['seq'], additionalProperties: false, properties: { seq: { type: 'integer', minimum: 0, maximum: Number.MAX_SAFE_INTEGER } } };
-const peopleList = { type: 'array', maxItems: 200, items: uuid };
+const seqBody = {
+  type: 'object',
+  required: ['seq'],
+  additionalProperties: false,
+  properties: { seq: { type: 'integer', minimum: 0, maximum: Number.MAX_SAFE_INTEGER } },
+} as const;
+const peopleList = { type: 'array', maxItems: 200, items: uuid } as const;
 
 /** The largest page of history one request may ask for. */
 const MAX_PAGE = 100;
@@ -33,7 +36,8 @@ const DEFAULT_PAGE = 50;
 const MAX_RECEIPT_IDS = 200;
 export const MAX_BODY_CHARS = 20_000;
 
-export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: StorageSlot): void {
+export function registerConversationRoutes(untyped: FastifyInstance, db: Db, slot: StorageSlot): void {
+  const app = typed(untyped);
   const bus = busOf(db);
 
   /** Runs a change in a transaction, answers it, and publishes its events once committed. */
@@ -45,8 +49,8 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
   }
 
   /** The conversation named by the `id` parameter, when the caller is in it and may see it. */
-  function placeOf(request: FastifyRequest) {
-    return conversationFor(db, (request.params as { id: string }).id, currentUser(request).id);
+  function placeOf(request: FastifyRequest, id: string) {
+    return conversationFor(db, id, currentUser(request).id);
   }
 
   app.get(
@@ -57,7 +61,7 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
         querystring: {
           type: 'object',
           properties: {
-            scope: { type: 'string', minLength: 1, maxLength: 100 },
+            ...scopeQuery.properties,
             // The chat list is the only section of conversations this service keeps.
             section: { type: 'string', enum: ['chats'] },
             selected: { type: 'string', minLength: 1, maxLength: 200 },
@@ -67,8 +71,8 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     },
     async (request, reply) => {
       const user = currentUser(request);
-      const { ref } = request.params as { ref: string };
-      const { scope } = request.query as { scope?: string };
+      const { ref } = request.params;
+      const { scope } = request.query;
       const membership = liveMembership(db, ref, user.id);
       if (!membership.ok) return answer(request, reply, membership);
       let area: ListArea = { kind: 'all' };
@@ -86,7 +90,7 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     {
       schema: {
         params: refParams,
-        querystring: { type: 'object', properties: { scope: { type: 'string', minLength: 1, maxLength: 100 } } },
+        querystring: scopeQuery,
         body: {
           type: 'object',
           required: ['kind', 'member_ids'],
@@ -97,15 +101,15 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     },
     async (request, reply) => {
       const user = currentUser(request);
-      const { ref } = request.params as { ref: string };
-      const { scope } = request.query as { scope?: string };
+      const { ref } = request.params;
+      const { scope } = request.query;
       return commit(
         request,
         reply,
         () => {
           const place = memberArea(db, ref, user.id, scope);
           if (!place.ok) return place;
-          return createConversation(db, place.value.membership, user.id, place.value.area, request.body as NewConversation);
+          return createConversation(db, place.value.membership, user.id, place.value.area, request.body);
         },
         (value) => (value.created ? 201 : 200),
       );
@@ -113,7 +117,7 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
   );
 
   app.get('/conversations/:id', { schema: { params: idParams } }, async (request, reply) => {
-    const place = placeOf(request);
+    const place = placeOf(request, request.params.id);
     if (!place.ok) return answer(request, reply, place);
     return { conversation: conversationRecord(db, conversationRow(db, place.value.id), currentUser(request).id) };
   });
@@ -128,9 +132,9 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     },
     async (request, reply) =>
       commit(request, reply, () => {
-        const place = placeOf(request);
+        const place = placeOf(request, request.params.id);
         if (!place.ok) return place;
-        return changeMembers(db, place.value.membership, currentUser(request).id, place.value.id, request.body as MemberChange);
+        return changeMembers(db, place.value.membership, currentUser(request).id, place.value.id, request.body);
       }),
   );
 
@@ -146,23 +150,19 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
       },
     },
     async (request, reply) => {
-      const query = request.query as { limit?: string; before_seq?: string; after_seq?: string };
+      const { query } = request;
       const limit = query.limit === undefined ? DEFAULT_PAGE : Number(query.limit);
       if (limit < 1 || limit > MAX_PAGE) return answer(request, reply, badRequest(`The query parameter "limit" must be from 1 to ${MAX_PAGE}.`));
       if (query.before_seq !== undefined && query.after_seq !== undefined) {
         return answer(request, reply, badRequest('Ask for messages before a seq or after one, not both.'));
       }
-      const place = placeOf(request);
+      const place = placeOf(request, request.params.id);
       if (!place.ok) return answer(request, reply, place);
-      const read = db.transaction(() => ({
-        ...messagePage(db, place.value.id, {
-          limit,
-          beforeSeq: query.before_seq === undefined ? undefined : Number(query.before_seq),
-          afterSeq: query.after_seq === undefined ? undefined : Number(query.after_seq),
-        }),
-        reads: readMarks(db, place.value.id),
-      }));
-      return read();
+      return historyPage(db, place.value.id, {
+        limit,
+        beforeSeq: query.before_seq === undefined ? undefined : Number(query.before_seq),
+        afterSeq: query.after_seq === undefined ? undefined : Number(query.after_seq),
+      });
     },
   );
 
@@ -185,13 +185,13 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
       },
     },
     async (request, reply) => {
-      const body = request.body as Partial<SendInput> & { id: string };
+      const { body } = request;
       const input: SendInput = { id: body.id, body: body.body ?? '', reply_to: body.reply_to ?? null, attachments: body.attachments ?? [] };
       return commit(
         request,
         reply,
         () => {
-          const place = placeOf(request);
+          const place = placeOf(request, request.params.id);
           if (!place.ok) return place;
           return sendMessage(db, slot, currentUser(request).id, place.value.id, input);
         },
@@ -204,10 +204,9 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     '/conversations/:id/sync',
     { schema: { params: idParams, querystring: { type: 'object', properties: { cursor: { type: 'string', minLength: 1, maxLength: 400 } } } } },
     async (request, reply) => {
-      const place = placeOf(request);
+      const place = placeOf(request, request.params.id);
       if (!place.ok) return answer(request, reply, place);
-      const { cursor } = request.query as { cursor?: string };
-      return answer(request, reply, db.transaction(() => syncChanges(db, place.value.id, cursor))());
+      return answer(request, reply, syncAnswer(db, place.value.id, request.query.cursor));
     },
   );
 
@@ -218,9 +217,9 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
   for (const [path, mark] of marks) {
     app.post(`/conversations/:id/${path}`, { schema: { params: idParams, body: seqBody } }, async (request, reply) =>
       commit(request, reply, () => {
-        const place = placeOf(request);
+        const place = placeOf(request, request.params.id);
         if (!place.ok) return place;
-        return ok(mark(db, place.value.id, currentUser(request).id, (request.body as { seq: number }).seq));
+        return ok(mark(db, place.value.id, currentUser(request).id, request.body.seq));
       }),
     );
   }
@@ -229,17 +228,17 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
     '/conversations/:id/receipts',
     { schema: { params: idParams, querystring: { type: 'object', required: ['ids'], properties: { ids: { type: 'string', minLength: 1, maxLength: 8000 } } } } },
     async (request, reply) => {
-      const ids = (request.query as { ids: string }).ids.split(',');
+      const ids = request.query.ids.split(',');
       if (ids.length > MAX_RECEIPT_IDS) return answer(request, reply, badRequest(`Ask for the receipts of at most ${MAX_RECEIPT_IDS} messages at once.`));
       if (!ids.every((id) => new RegExp(UUID_PATTERN).test(id))) return answer(request, reply, badRequest('The query parameter "ids" must list message ids separated by commas.'));
-      const place = placeOf(request);
+      const place = placeOf(request, request.params.id);
       if (!place.ok) return answer(request, reply, place);
       return { messages: receiptsOf(db, place.value.id, ids) };
     },
   );
 
   app.delete('/messages/:id', { schema: { params: idParams } }, async (request, reply) =>
-    commit(request, reply, () => deleteMessage(db, currentUser(request).id, (request.params as { id: string }).id)),
+    commit(request, reply, () => deleteMessage(db, currentUser(request).id, request.params.id)),
   );
 
   app.patch(
@@ -251,6 +250,6 @@ export function registerConversationRoutes(app: FastifyInstance, db: Db, slot: S
       },
     },
     async (request, reply) =>
-      commit(request, reply, () => editMessage(db, currentUser(request).id, (request.params as { id: string }).id, (request.body as { body: string }).body)),
+      commit(request, reply, () => editMessage(db, currentUser(request).id, request.params.id, request.body.body)),
   );
 }

@@ -1,28 +1,15 @@
 /** The signed-in user's own record, sign-out, arrival record and activity reports. */
 import type { FastifyInstance } from 'fastify';
-import { nowIso, type Db } from '../db/database.js';
+import type { Db } from '../db/database.js';
+import { meRecord, recordActivity, recordArrival, recordSignOut, updateProfile } from '../account/profile.js';
 import { currentUser } from '../identity/authenticate.js';
-import { userById, type UserRow } from '../identity/users.js';
 import { sendFailure } from '../http/failure.js';
+import { typed } from '../http/typedRoutes.js';
 
-/** Someone not active for this long shows as away; their next report makes them active again. */
-const AWAY_AFTER_MS = 5 * 60 * 1000;
+const arrivalValue = { anyOf: [{ type: 'string', maxLength: 2000 }, { type: 'number' }, { type: 'boolean' }, { type: 'null' }] } as const;
 
-export function meRecord(user: UserRow) {
-  return {
-    id: user.id,
-    name: user.name,
-    email: user.email,
-    avatar_url: user.avatar_url,
-    product_news: user.product_news === null ? null : user.product_news === 1,
-    product_news_choice_pending: user.product_news === null,
-    created_at: user.created_at,
-  };
-}
-
-const arrivalValue = { anyOf: [{ type: 'string', maxLength: 2000 }, { type: 'number' }, { type: 'boolean' }, { type: 'null' }] };
-
-export function registerMeRoutes(app: FastifyInstance, db: Db): void {
+export function registerMeRoutes(untyped: FastifyInstance, db: Db): void {
+  const app = typed(untyped);
   app.get('/me', async (request) => meRecord(currentUser(request)));
 
   app.patch(
@@ -41,20 +28,15 @@ export function registerMeRoutes(app: FastifyInstance, db: Db): void {
       },
     },
     async (request, reply) => {
-      const user = currentUser(request);
-      const body = request.body as { product_news?: boolean; name?: string };
-      const name = body.name?.trim();
-      if (name === '') return sendFailure(request, reply, { status: 400, code: 'bad_request', message: 'Your name cannot be blank.' });
-      db.transaction(() => {
-        if (body.product_news !== undefined) db.prepare('UPDATE users SET product_news = ? WHERE id = ?').run(body.product_news ? 1 : 0, user.id);
-        if (name !== undefined) db.prepare('UPDATE users SET name = ? WHERE id = ?').run(name, user.id);
-      })();
-      return meRecord(userById(db, user.id)!);
+      const { product_news: productNews, name } = request.body;
+      const trimmed = name?.trim();
+      if (trimmed === '') return sendFailure(request, reply, { status: 400, code: 'bad_request', message: 'Your name cannot be blank.' });
+      return updateProfile(db, currentUser(request).id, { product_news: productNews, name: trimmed });
     },
   );
 
   app.post('/me/sign-out', async (request, reply) => {
-    db.prepare('UPDATE users SET signed_out_at = ? WHERE id = ?').run(Date.now(), currentUser(request).id);
+    recordSignOut(db, currentUser(request).id);
     return reply.code(204).send();
   });
 
@@ -66,11 +48,7 @@ export function registerMeRoutes(app: FastifyInstance, db: Db): void {
       },
     },
     async (request, reply) => {
-      db.prepare('INSERT INTO arrivals (user_id, record, created_at) VALUES (?, ?, ?)').run(
-        currentUser(request).id,
-        JSON.stringify(request.body),
-        nowIso(),
-      );
+      recordArrival(db, currentUser(request).id, request.body);
       return reply.code(204).send();
     },
   );
@@ -84,16 +62,11 @@ export function registerMeRoutes(app: FastifyInstance, db: Db): void {
     },
     async (request, reply) => {
       const user = currentUser(request);
-      const account = (request.body as { account?: string } | null | undefined)?.account;
+      const account = request.body?.account;
       if (account !== undefined && account.toLowerCase() !== user.id) {
         return sendFailure(request, reply, { status: 403, code: 'forbidden', message: 'This activity report names another account.' });
       }
-      const before = user.last_active_at ? Date.parse(user.last_active_at) : 0;
-      const now = nowIso();
-      db.prepare('UPDATE users SET last_active_at = ? WHERE id = ?').run(now, user.id);
-      // The answer names the availability only when it changed, so clients reload their views then.
-      const changed = Date.now() - before > AWAY_AFTER_MS;
-      return changed ? { availability: 'active', last_active_at: now } : { last_active_at: now };
+      return recordActivity(db, user);
     },
   );
 }

@@ -5,25 +5,21 @@
 import type { FastifyInstance } from 'fastify';
 import type { Db } from '../db/database.js';
 import { currentUser } from '../identity/authenticate.js';
-import { answer, conflict, forbidden, notFound, ok, type Result } from '../http/failure.js';
-import { findProject, liveMembership, memberArea, membershipIn, resolveScope, WORKSPACE_NOT_FOUND } from '../workspaces/access.js';
+import { answer, ok, type Result } from '../http/failure.js';
+import { refParams, scopeQuery } from '../http/schemas.js';
+import { typed } from '../http/typedRoutes.js';
+import { liveMembership, memberArea, resolveScope } from '../workspaces/access.js';
 import { peopleOfArea } from '../workspaces/people.js';
+import { restoreWorkspace } from '../workspaces/restore.js';
 import { listSummaries, summaryOf, type WorkspaceSummary } from '../workspaces/summaries.js';
 
-const refParams = {
-  type: 'object',
-  required: ['ref'],
-  properties: { ref: { type: 'string', minLength: 1, maxLength: 200 } },
-};
-const scopeQuery = { type: 'object', properties: { scope: { type: 'string', minLength: 1, maxLength: 100 } } };
-
-export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
+export function registerProjectRoutes(untyped: FastifyInstance, db: Db): void {
+  const app = typed(untyped);
   app.get(
     '/projects',
     { schema: { querystring: { type: 'object', properties: { deleted: { type: 'string', enum: ['true', 'false'] } } } } },
     async (request) => {
-      const { deleted } = request.query as { deleted?: string };
-      return { projects: listSummaries(db, currentUser(request).id, deleted === 'true') };
+      return { projects: listSummaries(db, currentUser(request).id, request.query.deleted === 'true') };
     },
   );
 
@@ -32,8 +28,8 @@ export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
     { schema: { params: refParams, querystring: scopeQuery } },
     async (request, reply) => {
       const user = currentUser(request);
-      const { ref } = request.params as { ref: string };
-      const { scope } = request.query as { scope?: string };
+      const { ref } = request.params;
+      const { scope } = request.query;
       const result = ((): Result<{ project: WorkspaceSummary & { scope: { id: string; name: string } | null } }> => {
         const membership = liveMembership(db, ref, user.id);
         if (!membership.ok) return membership;
@@ -55,28 +51,12 @@ export function registerProjectRoutes(app: FastifyInstance, db: Db): void {
   // "new message" choices are exactly those POST /projects/<ref>/conversations accepts.
   app.get('/projects/:ref/people', { schema: { params: refParams, querystring: scopeQuery } }, async (request, reply) => {
     const user = currentUser(request);
-    const { ref } = request.params as { ref: string };
-    const { scope } = request.query as { scope?: string };
-    const place = memberArea(db, ref, user.id, scope);
+    const place = memberArea(db, request.params.ref, user.id, request.query.scope);
     if (!place.ok) return answer(request, reply, place);
     return { members: peopleOfArea(db, place.value.membership, place.value.area) };
   });
 
-  app.post('/projects/:ref/restore', { schema: { params: refParams } }, async (request, reply) => {
-    const user = currentUser(request);
-    const { ref } = request.params as { ref: string };
-    const result = db.transaction((): Result<{ project: WorkspaceSummary }> => {
-      const project = findProject(db, ref);
-      const membership = project ? membershipIn(db, project, user.id) : null;
-      if (!project || !membership) return notFound(WORKSPACE_NOT_FOUND);
-      if (membership.role !== 'owner' && membership.role !== 'admin') {
-        return forbidden('Only the owner or an admin of this workspace can restore it.');
-      }
-      if (!project.deleted_at) return conflict(`${project.name} is not deleted.`);
-      db.prepare('UPDATE projects SET deleted_at = NULL WHERE id = ?').run(project.id);
-      const restored = membershipIn(db, { ...project, deleted_at: null }, user.id)!;
-      return ok({ project: summaryOf(db, restored, user.id) });
-    })();
-    return answer(request, reply, result);
-  });
+  app.post('/projects/:ref/restore', { schema: { params: refParams } }, async (request, reply) =>
+    answer(request, reply, restoreWorkspace(db, request.params.ref, currentUser(request).id)),
+  );
 }

@@ -5,39 +5,32 @@ import { currentUser } from '../identity/authenticate.js';
 import { answer } from '../http/failure.js';
 import { liveMembership, memberArea } from '../workspaces/access.js';
 import { boardFor, conversationFor } from '../workspaces/places.js';
-import {
-  conversationUploadBody,
-  finishUpload,
-  mediaUploadBody,
-  personalUploadBody,
-  prepareUpload,
-  type UploadFields,
-} from '../uploads/prepare.js';
+import { idParams, refParams, scopeQuery, seqText, uuid } from '../http/schemas.js';
+import { typed } from '../http/typedRoutes.js';
+import { conversationUploadBody, finishUpload, mediaUploadBody, personalUploadBody, prepareUpload } from '../uploads/prepare.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
 
-const UUID_PATTERN = '^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$';
-const idParam = (name: string, extra: Record<string, unknown> = {}) => ({
+const attachmentParams = { type: 'object', required: ['attachmentId'], properties: { attachmentId: uuid } } as const;
+const refAttachmentParams = {
   type: 'object',
-  required: [name, ...Object.keys(extra)],
-  properties: { [name]: { type: 'string', minLength: 1, maxLength: 200 }, ...extra },
-});
-const attachmentParam = { attachmentId: { type: 'string', pattern: UUID_PATTERN } };
+  required: ['ref', 'attachmentId'],
+  properties: { ...refParams.properties, ...attachmentParams.properties },
+} as const;
 
-export function registerUploadRoutes(app: FastifyInstance, db: Db, slot: StorageSlot): void {
+export function registerUploadRoutes(untyped: FastifyInstance, db: Db, slot: StorageSlot): void {
+  const app = typed(untyped);
   app.post(
     '/projects/:ref/files/uploads',
     {
       schema: {
-        params: idParam('ref'),
-        querystring: { type: 'object', properties: { scope: { type: 'string', minLength: 1, maxLength: 100 } } },
+        params: refParams,
+        querystring: scopeQuery,
         body: mediaUploadBody,
       },
     },
     async (request, reply) => {
       const user = currentUser(request);
-      const { ref } = request.params as { ref: string };
-      const { scope } = request.query as { scope?: string };
-      const place = memberArea(db, ref, user.id, scope);
+      const place = memberArea(db, request.params.ref, user.id, request.query.scope);
       if (!place.ok) return answer(request, reply, place);
       const { membership, area } = place.value;
       const target = {
@@ -47,7 +40,7 @@ export function registerUploadRoutes(app: FastifyInstance, db: Db, slot: Storage
         conversationId: null,
         boardId: null,
       };
-      return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body as UploadFields));
+      return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body));
     },
   );
 
@@ -55,17 +48,14 @@ export function registerUploadRoutes(app: FastifyInstance, db: Db, slot: Storage
     '/projects/:ref/files/:attachmentId/finish',
     {
       schema: {
-        params: idParam('ref', attachmentParam),
-        querystring: {
-          type: 'object',
-          properties: { folder: { type: 'string', pattern: UUID_PATTERN }, modified: { type: 'string', pattern: '^[0-9]{1,15}$' } },
-        },
+        params: refAttachmentParams,
+        querystring: { type: 'object', properties: { folder: uuid, modified: seqText } },
       },
     },
     async (request, reply) => {
       const user = currentUser(request);
-      const { ref, attachmentId } = request.params as { ref: string; attachmentId: string };
-      const { folder, modified } = request.query as { folder?: string; modified?: string };
+      const { ref, attachmentId } = request.params;
+      const { folder, modified } = request.query;
       const membership = liveMembership(db, ref, user.id);
       if (!membership.ok) return answer(request, reply, membership);
       const where = { context: 'project' as const, projectId: membership.value.project.id, attachmentId: attachmentId.toLowerCase() };
@@ -74,34 +64,34 @@ export function registerUploadRoutes(app: FastifyInstance, db: Db, slot: Storage
     },
   );
 
-  app.post('/conversations/:id/uploads', { schema: { params: idParam('id'), body: conversationUploadBody } }, async (request, reply) => {
+  app.post('/conversations/:id/uploads', { schema: { params: idParams, body: conversationUploadBody } }, async (request, reply) => {
     const user = currentUser(request);
-    const place = conversationFor(db, (request.params as { id: string }).id, user.id);
+    const place = conversationFor(db, request.params.id, user.id);
     if (!place.ok) return answer(request, reply, place);
     const target = { context: 'conversation' as const, projectId: place.value.projectId, spaceId: place.value.spaceId, conversationId: place.value.id, boardId: null };
-    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body as UploadFields));
+    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body));
   });
 
-  app.post('/boards/:id/uploads', { schema: { params: idParam('id'), body: mediaUploadBody } }, async (request, reply) => {
+  app.post('/boards/:id/uploads', { schema: { params: idParams, body: mediaUploadBody } }, async (request, reply) => {
     const user = currentUser(request);
-    const place = boardFor(db, (request.params as { id: string }).id, user.id);
+    const place = boardFor(db, request.params.id, user.id);
     if (!place.ok) return answer(request, reply, place);
     const target = { context: 'board' as const, projectId: place.value.projectId, spaceId: place.value.spaceId, conversationId: null, boardId: place.value.id };
-    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body as UploadFields));
+    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body));
   });
 
   app.post('/personal/uploads', { schema: { body: personalUploadBody } }, async (request, reply) => {
     const user = currentUser(request);
     const target = { context: 'personal' as const, projectId: null, spaceId: null, conversationId: null, boardId: null };
-    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body as UploadFields));
+    return answer(request, reply, prepareUpload(db, slot, user.id, target, request.body));
   });
 
   app.post(
     '/personal/files/:attachmentId/finish',
-    { schema: { params: { type: 'object', required: ['attachmentId'], properties: attachmentParam } } },
+    { schema: { params: attachmentParams } },
     async (request, reply) => {
       const user = currentUser(request);
-      const { attachmentId } = request.params as { attachmentId: string };
+      const { attachmentId } = request.params;
       const where = { context: 'personal' as const, projectId: null, attachmentId: attachmentId.toLowerCase() };
       return answer(request, reply, finishUpload(db, slot, user.id, where, { folderId: null, modifiedMs: null }));
     },

@@ -10,16 +10,15 @@ import type { StorageSlot } from './storageSlot.js';
 
 export const MAX_UPLOAD_BYTES = 524_288_000;
 
-const nullableInt = (minimum: number, maximum: number) => ({
-  anyOf: [{ type: 'integer', minimum, maximum }, { type: 'null' }],
-});
+const nullableInt = <Min extends number, Max extends number>(minimum: Min, maximum: Max) =>
+  ({ anyOf: [{ type: 'integer', minimum, maximum }, { type: 'null' }] }) as const;
 
 const fileFields = {
   // Control characters have no place in a file name shown to people.
   name: { type: 'string', minLength: 1, maxLength: 255, pattern: '^[^\\u0000-\\u001f\\u007f]+$' },
   mime: { type: 'string', maxLength: 255, pattern: "^[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*(;.*)?$" },
   bytes: { type: 'integer', minimum: 1, maximum: MAX_UPLOAD_BYTES },
-};
+} as const;
 
 const mediaFields = {
   ...fileFields,
@@ -27,14 +26,11 @@ const mediaFields = {
   height: nullableInt(1, 100_000),
   duration_ms: nullableInt(0, 2_147_483_647),
   thumb_bytes: nullableInt(0, MAX_UPLOAD_BYTES),
-};
+} as const;
 
-const schemaOf = (properties: Record<string, unknown>) => ({
-  type: 'object',
-  required: ['name', 'mime', 'bytes'],
-  additionalProperties: false,
-  properties,
-});
+/** The request body of an upload with these fields; name, type and size are always required. */
+const schemaOf = <Properties extends Record<string, unknown>>(properties: Properties) =>
+  ({ type: 'object', required: ['name', 'mime', 'bytes'], additionalProperties: false, properties }) as const;
 
 export const personalUploadBody = schemaOf(fileFields);
 export const mediaUploadBody = schemaOf(mediaFields);
@@ -42,7 +38,7 @@ export const conversationUploadBody = schemaOf({
   ...mediaFields,
   voice: { type: 'boolean' },
   peaks: { type: 'array', maxItems: 4096, items: { type: 'number' } },
-});
+} as const);
 
 export interface UploadFields {
   name: string;
