@@ -20,7 +20,11 @@ export interface SpeakerOptions {
   holdMs: number;
 }
 
-export const DEFAULT_SPEAKER_OPTIONS: SpeakerOptions = { activeLevel: 40, minShare: 0.3, windowMs: 500, holdMs: 800 };
+/**
+ * A tenth of a second of loud sound within the last second makes a speaker: quick enough for
+ * speech, and it also catches the short beeps of Chromium's fake microphone that tests use.
+ */
+export const DEFAULT_SPEAKER_OPTIONS: SpeakerOptions = { activeLevel: 40, minShare: 0.1, windowMs: 1000, holdMs: 800 };
 
 interface Heard {
   samples: { at: number; level: number }[];

@@ -143,7 +143,8 @@ export class MediaRoom {
     room.admit(p);
     this.refreshToken(p, room);
     this.options.log(`${p.identity} joined ${room.name} as ${p.sid} (${open.path})`);
-    if (open.publisherOffer) void session.answer(open.publisherOffer).catch((e: Error) => this.options.log(`${p.identity}: first offer failed: ${e.message}`));
+    const offer = open.publisherOffer;
+    if (offer) void session.enqueue('first offer', () => session.answer(offer));
   }
 
   private resume(room: Room, p: Participant, ws: WebSocket, link: SignalLink): void {

@@ -35,6 +35,8 @@ export class Participant {
   autoSubscribe = true;
   /** The last reliable data sequence received, for resends after a resume. */
   lastReliableSeq = 0;
+  /** Data packets its grant did not let through (kept so that refusals can be observed). */
+  droppedData = 0;
   departureTimer: NodeJS.Timeout | undefined;
   left = false;
 

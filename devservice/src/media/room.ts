@@ -25,12 +25,13 @@ export interface RoomRecord {
 
 const TICK_MS = 250;
 const ALL_QUALITIES = [VideoQuality.LOW, VideoQuality.MEDIUM, VideoQuality.HIGH];
+const DYNACAST_REPEAT_MS = 3000;
 
 export class Room {
   readonly participants = new Map<string, Participant>();
   recording = false;
   private readonly speakers = new ActiveSpeakers();
-  private readonly dynacast = new Map<string, string>();
+  private readonly dynacast = new Map<string, { key: string; at: number }>();
   private readonly ticker: NodeJS.Timeout;
 
   constructor(
@@ -117,27 +118,39 @@ export class Room {
   }
 
   /** Takes a participant out for good; `reason` goes to it when it is still connected. */
-  remove(p: Participant, why: string, reason?: DisconnectReason, action = LeaveRequest_Action.DISCONNECT): void {
+  remove(p: Participant, why: string, reason?: DisconnectReason): void {
     if (p.left) return;
-    if (reason !== undefined) p.send({ case: 'leave', value: new LeaveRequest({ reason, action, canReconnect: action !== LeaveRequest_Action.DISCONNECT }) });
+    if (reason !== undefined) p.send({ case: 'leave', value: new LeaveRequest({ reason, action: LeaveRequest_Action.DISCONNECT }) });
+    this.takeOut(p, why, true);
+  }
+
+  /**
+   * Everyone out: for good (the room was deleted), or to come back (the media room stops). Each
+   * gets its own leave and nobody hears of the others going, so a client that comes back after a
+   * restart finds the others still there.
+   */
+  close(reason: DisconnectReason, action = LeaveRequest_Action.DISCONNECT): void {
+    clearInterval(this.ticker);
+    const everyone = [...this.participants.values()];
+    const leave = new LeaveRequest({ reason, action, canReconnect: action !== LeaveRequest_Action.DISCONNECT });
+    for (const p of everyone) p.send({ case: 'leave', value: leave });
+    for (const p of everyone) this.takeOut(p, 'the room closed', false);
+  }
+
+  private takeOut(p: Participant, why: string, announce: boolean): void {
+    if (p.left) return;
     p.left = true;
     clearTimeout(p.departureTimer);
     if (this.participants.get(p.identity) === p) this.participants.delete(p.identity);
-    for (const track of [...p.tracks.values()]) {
+    for (const track of p.tracks.values()) {
       for (const other of this.participants.values()) this.unsubscribe(other, track.sid);
     }
     for (const trackSid of [...p.downs.keys()]) this.unsubscribe(p, trackSid);
     this.announceSpeakers(this.speakers.forget(p.sid));
-    if (!p.permission.hidden) this.broadcast([p.info(ParticipantInfo_State.DISCONNECTED)]);
+    if (announce && !p.permission.hidden) this.broadcast([p.info(ParticipantInfo_State.DISCONNECTED)]);
     p.transport.close();
     p.link.close();
     this.log(`${p.identity} left ${this.name}: ${why}`);
-  }
-
-  /** Everyone out: for good (the room was deleted), or to come back (the media room stops). */
-  close(reason: DisconnectReason, action = LeaveRequest_Action.DISCONNECT): void {
-    clearInterval(this.ticker);
-    for (const p of [...this.participants.values()]) this.remove(p, 'room closed', reason, action);
   }
 
   /** Relays a data packet; `sender` null is the room itself (server-sent data). */
@@ -173,13 +186,20 @@ export class Room {
     for (const p of this.participants.values()) p.send({ case: 'speakersChanged', value: new SpeakersChanged({ speakers }) });
   }
 
-  /** Tells a publisher which layers anyone watches, so it can pause the others. */
+  /**
+   * Tells a publisher which layers anyone watches, so it can pause the others. The lowest layer
+   * always stays on, so a new subscriber has a picture at once; the state is repeated now and
+   * then, since a client drops an update that arrives while it is still setting its track up.
+   */
   private updateDynacast(owner: Participant, track: PublishedTrack): void {
     if (track.rids.length < 2) return;
     const needed = track.neededQualities();
+    needed.add(VideoQuality.LOW);
     const key = [...needed].sort().join(',');
-    if (this.dynacast.get(track.sid) === key) return;
-    this.dynacast.set(track.sid, key);
+    const now = Date.now();
+    const last = this.dynacast.get(track.sid);
+    if (last?.key === key && now - last.at < DYNACAST_REPEAT_MS) return;
+    this.dynacast.set(track.sid, { key, at: now });
     const qualities = ALL_QUALITIES.map((quality) => new SubscribedQuality({ quality, enabled: needed.has(quality) }));
     owner.send({
       case: 'subscribedQualityUpdate',

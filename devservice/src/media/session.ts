@@ -16,6 +16,9 @@ import { PublishedTrack } from './publishedTrack.js';
 import type { Room } from './room.js';
 
 export class Session {
+  /** Requests run one after another: a candidate must not overtake the offer it belongs to. */
+  private queue: Promise<void> = Promise.resolve();
+
   constructor(
     private readonly room: Room,
     private readonly p: Participant,
@@ -23,19 +26,23 @@ export class Session {
   ) {}
 
   /** One binary frame from the socket; unreadable frames are dropped with a log line. */
-  async receive(frame: Uint8Array): Promise<void> {
+  receive(frame: Uint8Array): Promise<void> {
     let request: SignalRequest;
     try {
       request = SignalRequest.fromBinary(frame);
     } catch {
       this.log(`${this.p.identity}: unreadable signal frame dropped`);
-      return;
+      return this.queue;
     }
-    try {
-      await this.handle(request.message);
-    } catch (error) {
-      this.log(`${this.p.identity}: ${request.message.case} failed: ${error instanceof Error ? error.message : String(error)}`);
-    }
+    return this.enqueue(request.message.case ?? 'request', () => this.handle(request.message));
+  }
+
+  /** Runs a step after every earlier one; a failing step is logged and does not stop the queue. */
+  enqueue(what: string, step: () => Promise<void> | void): Promise<void> {
+    this.queue = this.queue.then(step).catch((error: unknown) => {
+      this.log(`${this.p.identity}: ${what} failed: ${error instanceof Error ? error.message : String(error)}`);
+    });
+    return this.queue;
   }
 
   private async handle(m: SignalRequest['message']): Promise<void> {
@@ -174,7 +181,10 @@ export class Session {
     } catch {
       return;
     }
-    if (!p.permission.canPublishData) return;
+    if (!p.permission.canPublishData) {
+      p.droppedData++;
+      return;
+    }
     if (label === '_reliable') {
       // A resumed client resends what it is not sure arrived; relay each sequence once.
       if (packet.sequence > 0 && packet.sequence <= p.lastReliableSeq) return;
