@@ -12,6 +12,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDevStack } from '../e2e/lib/devstack.mjs';
 import { startHost, waitFor } from '../e2e/lib/host.mjs';
+import { handedSignIn } from '../e2e/lib/sign-in-hand-off.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
@@ -71,7 +72,7 @@ async function oneRound(stack, user) {
     });
     const [google] = await main.$x("//button[starts-with(normalize-space(.), 'Continue with Google')]");
     await google.click();
-    const address = new URL(await waitFor('the sign-in address', () => host.openedUrls()[0]));
+    const address = new URL((await handedSignIn(host, 0)).address);
     const form = { ...(await returnFormFor(stack, user)), state: address.searchParams.get('state') };
 
     const postedAt = Date.now();

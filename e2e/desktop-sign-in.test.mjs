@@ -1,9 +1,10 @@
 // Desktop sign-in end to end: the real client against the dev stack, with a Chromium the test
 // drives as the user's default browser.
 //
-// The client's default browser is the private user's recorder (lib/host.mjs): it writes each
-// address the client hands to the desktop into a file, and the test opens that address in its
-// own Chromium (lib/system-browser.mjs), as the default browser would. The provider's sign-in page
+// The client's default browser is the private user's recorder (lib/host.mjs): it writes what the
+// client hands it into a file, and the test opens that in its own Chromium
+// (lib/system-browser.mjs), as the default browser would. For a sign-in that is a forwarding page
+// of the user's own, not the address itself (lib/sign-in-hand-off.mjs). The provider's sign-in page
 // is the Auth emulator's own provider page, which stands in for Google's here: the test adds an
 // account with an email on it and signs in. From there on every step is the product's: the
 // browser returns to /signin/desktop, which posts the return form to the client's loopback
@@ -16,6 +17,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevStack } from './lib/devstack.mjs';
 import { startHost, waitFor } from './lib/host.mjs';
+import { handedSignIn } from './lib/sign-in-hand-off.mjs';
 import { launchSystemBrowser, signInOnEmulatorProviderPage } from './lib/system-browser.mjs';
 
 const GRACE = { email: 'grace.field@example.test', name: 'Grace Field' };
@@ -52,15 +54,13 @@ async function clickButton(page, label) {
 const waitForText = (page, sentence) =>
   waitFor(`"${sentence}" in the main window`, async () => (await text(page)).includes(sentence));
 
-// The address the client handed to the default browser after `count` earlier ones.
-const nextOpenedUrl = (count) => waitFor('the address handed to the default browser', () => host.openedUrls()[count]);
 
 test('cancelling while "Signing you in…" shows returns to the sign-in choices with no message and closes the return', async () => {
   await main.waitForSelector('[data-page="signin"]');
   const opened = host.openedUrls().length;
   await clickButton(main, 'Continue with Google');
   await waitForText(main, 'Signing you in…');
-  const address = new URL(await nextOpenedUrl(opened));
+  const address = new URL((await handedSignIn(host, opened)).address);
   const callback = address.searchParams.get('callback');
 
   await clickButton(main, 'Cancel sign-in');
@@ -84,7 +84,7 @@ test('Continue with Google signs in through the default browser and the client e
   await clickButton(main, 'Continue with Google');
   await waitForText(main, 'Signing you in…');
 
-  const address = await nextOpenedUrl(opened);
+  const { page: handed, address } = await handedSignIn(host, opened);
   const url = new URL(address);
   assert.equal(`${url.origin}${url.pathname}`, `${stack.apiOrigin}/signin/desktop`);
   assert.equal(url.searchParams.get('provider'), 'google');
@@ -95,8 +95,9 @@ test('Continue with Google signs in through the default browser and the client e
     main.$eval('input[readonly]', (input) => input.value || null).catch(() => null));
   assert.equal(offered, address);
 
+  // The browser opens what it was handed, which sends it on to the sign-in address.
   const page = await browser.context.newPage();
-  await page.goto(address);
+  await page.goto(handed);
   await signInOnEmulatorProviderPage(page, GRACE);
   // Back on /signin/desktop the page hands the account to the client, whose return page shows.
   await page.getByRole('heading', { name: 'Return to Moxlin' }).waitFor({ timeout: 30_000 });

@@ -5,6 +5,10 @@ set(MOXLIN_API_ORIGIN "https://api.moxlin.app")
 set(MOXLIN_PUBLIC_SITE_ORIGIN "https://moxlin.app")
 set(MOXLIN_IDP_HOST_1 "https://apis.google.com")
 set(MOXLIN_IDP_HOST_2 "https://www.gstatic.com")
+# The identity provider's email sign-in links: its auth domain (the web build's, which defaults to
+# the web app's host), and the Auth emulator's address where the stack runs one.
+set(MOXLIN_IDP_LINK_HOST "app.moxlin.app")
+set(MOXLIN_AUTH_EMULATOR_HOST "")
 set(MOXLIN_STORAGE_PORT "443")
 set(MOXLIN_STORAGE_HOST "storage.googleapis.com")
 set(MOXLIN_STORAGE_CA_FILE "")

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/html_text.hpp"
+
 namespace moxlin::shell::core {
 namespace {
 
@@ -80,20 +82,6 @@ bool is_usable_nonce(std::string_view nonce) {
   return !nonce.empty() && std::ranges::all_of(nonce, [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=' || c == '-' || c == '_';
   });
-}
-
-std::string attribute_escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 struct StartTag {
@@ -224,7 +212,7 @@ std::string content_security_policy(const CspConfig& csp, std::span<const std::s
 
 std::string with_policy_meta(std::string html, std::string_view policy) {
   const std::string meta =
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + attribute_escaped(policy) + "\">";
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + html_escaped(policy) + "\">";
   std::optional<std::size_t> after_html;
   for (auto tag = next_start_tag(html, 0); tag; tag = next_start_tag(html, after_contents(html, *tag))) {
     if (tag->name == "head") {

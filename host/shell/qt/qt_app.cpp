@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "private_folder.hpp"
 #include "url_scheme_registration.hpp"
 
 namespace moxlin::shell::qt {
@@ -26,6 +28,7 @@ QtApp::QtApp(Context context, std::vector<std::string> args, WindowEventHandler 
       dirs_(qt::xdg_base(process_environment()), context_.info.identifier),
       runtime_(std::make_unique<QtRuntime>()),
       clipboard_(std::make_unique<QtClipboard>(*runtime_)),
+      opener_([this] { return private_folder(context_.info.identifier, dirs_.base().runtime_dir, QDir::tempPath().toStdString()); }),
       notifier_(std::make_unique<DbusNotifier>(context_.info.product_name)),
       deep_links_({}, [this](const std::vector<std::string>& links) { emit("deep-link://new-url", Json(links)); }) {
   IpcServer::Handlers handlers{

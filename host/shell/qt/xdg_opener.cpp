@@ -1,5 +1,7 @@
 #include "xdg_opener.hpp"
 
+#include "private_hand_off.hpp"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,14 +93,14 @@ std::vector<std::vector<std::string>> browser_commands(std::string_view browser_
   return commands;
 }
 
-Status XdgOpener::open(const std::string& url) {
-  if (url.empty()) return fail("There is no address to open.");
-  // An address starting with "-" would reach the handler as an option instead of an address.
-  if (url.front() == '-') return fail("The address \"" + url + "\" cannot be opened.");
+namespace {
+
+// The browsers $BROWSER names (for web addresses, or always), then xdg-open: the first that
+// starts gets the address; one that starts and then fails passes it on in the background.
+Status start_handlers(const std::string& url, bool browsers_for_any_address) {
   std::vector<Handler> handlers;
-  if (const char* browser = std::getenv("BROWSER"); browser && *browser && is_web_address(url)) {
-    handlers = browser_commands(browser, url);
-  }
+  const char* browser = std::getenv("BROWSER");
+  if (browser && *browser && (browsers_for_any_address || is_web_address(url))) handlers = browser_commands(browser, url);
   handlers.push_back({"xdg-open", url});
   std::size_t next = 0;
   auto started = start_first(handlers, next);
@@ -109,6 +111,28 @@ Status XdgOpener::open(const std::string& url) {
   }
   follow(*started, std::move(handlers), next);
   return {};
+}
+
+}  // namespace
+
+Status XdgOpener::open(const std::string& url) {
+  if (url.empty()) return fail("There is no address to open.");
+  // An address starting with "-" would reach the handler as an option instead of an address.
+  if (url.front() == '-') return fail("The address \"" + url + "\" cannot be opened.");
+  return start_handlers(url, /*browsers_for_any_address=*/false);
+}
+
+Result<std::unique_ptr<PrivateHandOff>> XdgOpener::open_privately(const std::string& url) {
+  auto folder = private_folder_();
+  if (!folder) return std::unexpected(folder.error());
+  auto page = ForwardingPage::write(*folder, url);
+  if (!page) return std::unexpected(page.error());
+  const std::string uri = (*page)->uri();
+  if (!open_with_default_browser(uri)) {
+    // The page is a web page for whichever browser $BROWSER names.
+    if (auto started = start_handlers(uri, /*browsers_for_any_address=*/true); !started) return std::unexpected(started.error());
+  }
+  return std::unique_ptr<PrivateHandOff>(std::move(*page));
 }
 
 Status XdgOpener::open_settings_panel(const std::string& panel) {

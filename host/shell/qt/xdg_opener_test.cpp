@@ -1,5 +1,7 @@
 #include "xdg_opener.hpp"
 
+#include "private_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +93,7 @@ class XdgOpenerTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  XdgOpener opener_;
+  XdgOpener opener_{[this] { return private_folder("app.moxlin.test", dir_ / "run", dir_); }};
 };
 
 TEST_F(XdgOpenerTest, AnswersOnceTheBrowserHasStartedNotWhenItEnds) {
@@ -130,6 +132,38 @@ TEST_F(XdgOpenerTest, RefusesWhatIsNoAddress) {
   EXPECT_FALSE(opener_.open("").has_value());
   EXPECT_FALSE(opener_.open("--help").has_value());
   EXPECT_EQ(calls(), "");
+}
+
+// The sign-in address carries a secret: the default browser gets a page of the user's own that
+// forwards to it, so the address is on no command line, the browser's included.
+TEST_F(XdgOpenerTest, APrivateHandOffGivesTheDefaultBrowserAPageAndNeverTheAddress) {
+  const std::string address = "https://app.moxlin.test/signin/desktop?callback=x&state=" + std::string(64, 'f');
+  fs::create_directory(dir_ / "run");
+  fs::create_directories(dir_ / "data" / "applications");
+  fs::create_directories(dir_ / "config");
+  const auto browser = program("default-browser", 0);
+  std::ofstream(dir_ / "data" / "applications" / "test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser
+      << " %u\nMimeType=x-scheme-handler/https;\n";
+  std::ofstream(dir_ / "config" / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n";
+  ScopedEnv data("XDG_DATA_HOME", (dir_ / "data").string());
+  ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+  ScopedEnv no_browser_list("BROWSER", "");
+
+  auto handed = opener_.open_privately(address);
+  ASSERT_TRUE(handed) << handed.error();
+  std::string given = calls_once(lines(1));
+  EXPECT_EQ(given.find("state="), std::string::npos) << "the address itself reached a command line";
+  // The launcher hands a browser that takes addresses the page's path (or its file address).
+  std::string page = given.substr(0, given.size() - 1);
+  if (page.starts_with("file://")) page.erase(0, std::string("file://").size());
+  EXPECT_TRUE(page.starts_with((dir_ / "run" / "app.moxlin.test" / "sign-in-").string())) << given;
+  std::stringstream text;
+  text << std::ifstream(page).rdbuf();
+  EXPECT_NE(text.str().find("url=https://app.moxlin.test/signin/desktop?callback=x&amp;state="), std::string::npos) << text.str();
+
+  handed->reset();
+  EXPECT_FALSE(fs::exists(page)) << "the page outlived the hand-off";
 }
 
 TEST_F(XdgOpenerTest, SettingsPanelsFailPlainlyWithoutTheSettingsProgram) {

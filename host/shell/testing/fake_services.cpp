@@ -14,6 +14,24 @@ Status FakeOpener::record(std::string entry) {
 }
 
 Status FakeOpener::open(const std::string& url) { return record(url); }
+
+namespace {
+
+class FakeHandOff final : public PrivateHandOff {
+ public:
+  explicit FakeHandOff(std::shared_ptr<std::atomic<int>> held) : held_(std::move(held)) { ++*held_; }
+  ~FakeHandOff() override { --*held_; }
+
+ private:
+  std::shared_ptr<std::atomic<int>> held_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PrivateHandOff>> FakeOpener::open_privately(const std::string& url) {
+  if (auto recorded = record("privately:" + url); !recorded) return std::unexpected(recorded.error());
+  return std::make_unique<FakeHandOff>(held_);
+}
 Status FakeOpener::open_settings_panel(const std::string& panel) { return record("settings:" + panel); }
 
 Result<ClipboardImage> FakeClipboard::read_image() {

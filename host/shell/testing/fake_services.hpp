@@ -2,8 +2,10 @@
 // The fake's operating-system services: each records what the host asked of it and can be told
 // to fail. Background tasks may call them, so recording is locked; read the records after the
 // call that caused them has been answered.
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,9 +17,14 @@ namespace moxlin::shell::testing {
 
 class FakeOpener final : public UrlOpener {
  public:
-  // Both record the request first (settings panels as "settings:<panel>"), then honour `fail`.
+  // Each records the request first (settings panels as "settings:<panel>", private hand-offs as
+  // "privately:<url>"), then honours `fail`.
   Status open(const std::string& url) override;
+  Result<std::unique_ptr<PrivateHandOff>> open_privately(const std::string& url) override;
   Status open_settings_panel(const std::string& panel) override;
+
+  // Private hand-offs given out and not yet dropped.
+  int private_hand_offs_held() const { return *held_; }
 
   std::vector<std::string> opened;
   bool fail = false;
@@ -25,6 +32,7 @@ class FakeOpener final : public UrlOpener {
  private:
   Status record(std::string entry);
   std::mutex mutex_;
+  std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
 };
 
 class FakeClipboard final : public Clipboard {

@@ -35,12 +35,19 @@ bool acceptable_link_scheme(const Url& url, bool accept_loopback_http) {
   return accept_loopback_http && url.scheme == "http" && url.host && is_loopback_host(*url.host);
 }
 
+bool on_link_host(const Url& url, std::span<const std::string> link_hosts) {
+  if (!url.host) return false;
+  const std::string host = *url.host + (url.port ? ":" + std::to_string(*url.port) : "");
+  return std::ranges::find(link_hosts, host) != link_hosts.end();
+}
+
 }  // namespace
 
-bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http) {
+bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http, std::span<const std::string> link_hosts) {
   if (link.size() > kMaxLinkBytes) return false;
   auto url = parse_url(link);
   if (!url || !acceptable_link_scheme(*url, accept_loopback_http) || !url->query) return false;
+  if (url->has_credentials() || !on_link_host(*url, link_hosts)) return false;
   const auto pairs = parse_form(*url->query);
   const bool signs_in = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "mode" && p.second == "signIn"; });
   const bool has_code = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "oobCode" && !p.second.empty(); });
@@ -56,7 +63,8 @@ std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, c
   if (form.state != expected.state_token) return CallbackRefusal::State;
   if (!acceptable_uid(form.uid)) return CallbackRefusal::Uid;
   if (!acceptable_email(form.email)) return CallbackRefusal::Email;
-  if (!acceptable_sign_in_link(form.link, expected.accept_loopback_http_link)) return CallbackRefusal::Link;
+  if (!acceptable_sign_in_link(form.link, expected.accept_loopback_http_link, expected.link_hosts))
+    return CallbackRefusal::Link;
   return std::nullopt;
 }
 

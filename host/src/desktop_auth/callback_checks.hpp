@@ -5,8 +5,10 @@
 // whether the sign-in link is one the web application can use.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop_auth/return_form.hpp"
 
@@ -23,6 +25,10 @@ struct CallbackExpectation {
   // Builds for the local dev stack only: the Auth emulator there writes its sign-in links as
   // plain http on loopback. Release builds take https links alone.
   bool accept_loopback_http_link = false;
+  // Where sign-in links may lead ("host" or "host:port", without the scheme's default port): the
+  // identity provider's, and in dev builds the Auth emulator's. A link elsewhere is no sign-in
+  // link of ours, whatever its query says.
+  std::vector<std::string> link_hosts;
 };
 
 // The request headers the checks read; absent when the request had none.
@@ -37,8 +43,8 @@ enum class CallbackRefusal { Origin, Host, State, Uid, Email, Link };
 std::optional<CallbackRefusal> refuse_callback(const CallbackHeaders& headers, const ReturnForm& form,
                                                const CallbackExpectation& expected);
 
-// https (or, with `accept_loopback_http`, http on a loopback host), at most kMaxLinkBytes, with
-// the query parameters mode=signIn and a non-empty oobCode.
-bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http);
+// https (or, with `accept_loopback_http`, http on a loopback host), on one of `link_hosts`, at
+// most kMaxLinkBytes, with the query parameters mode=signIn and a non-empty oobCode.
+bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http, std::span<const std::string> link_hosts);
 
 }  // namespace moxlin::host::desktop_auth

@@ -12,7 +12,10 @@ namespace moxlin::host::desktop_auth {
 namespace {
 
 const std::string kToken(64, 'a');
-const CallbackExpectation kExpected{.state_token = kToken, .origin = "https://app.moxlin.test", .host = "127.0.0.1:43117"};
+const CallbackExpectation kExpected{.state_token = kToken,
+                                    .origin = "https://app.moxlin.test",
+                                    .host = "127.0.0.1:43117",
+                                    .link_hosts = {"auth.moxlin.test"}};
 const CallbackHeaders kHeaders{.origin = "https://app.moxlin.test", .host = "127.0.0.1:43117"};
 const ReturnForm kForm{.uid = "uid-1", .state = kToken, .email = "ada@example.com",
                        .link = "https://auth.moxlin.test/action?mode=signIn&oobCode=abc"};
@@ -67,7 +70,16 @@ TEST(CallbackChecks, EachCheckHoldsAtItsBoundary) {
       {"mode in another case", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action?mode=signin&oobCode=abc"; }), CallbackRefusal::Link},
       {"parameters only in the fragment", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/action#mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
       {"relative link", kHeaders, with([](ReturnForm& f) { f.link = "/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
-      {"encoded parameters", kHeaders, with([](ReturnForm& f) { f.link = "https://x.test/a?mod%65=sign%49n&oobCode=a%2Bb"; }), std::nullopt},
+      {"encoded parameters", kHeaders, with([](ReturnForm& f) { f.link = "https://auth.moxlin.test/a?mod%65=sign%49n&oobCode=a%2Bb"; }), std::nullopt},
+      {"a link to another host", kHeaders, with([](ReturnForm& f) { f.link = "https://evil.test/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"a host that only starts like the provider's", kHeaders,
+       with([](ReturnForm& f) { f.link = "https://auth.moxlin.test.evil.test/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"the provider's host on another port", kHeaders,
+       with([](ReturnForm& f) { f.link = "https://auth.moxlin.test:8443/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"the provider's host behind credentials", kHeaders,
+       with([](ReturnForm& f) { f.link = "https://evil.test@auth.moxlin.test/action?mode=signIn&oobCode=abc"; }), CallbackRefusal::Link},
+      {"the provider's host with its default port and in capitals", kHeaders,
+       with([](ReturnForm& f) { f.link = "https://AUTH.moxlin.test:443/action?mode=signIn&oobCode=abc"; }), std::nullopt},
       // The checks run in order: the first failure is the one reported.
       {"wrong host and wrong state", {.origin = kHeaders.origin, .host = "localhost:43117"},
        with([&](ReturnForm& f) { f.state = other_token; }), CallbackRefusal::Host},
@@ -99,9 +111,12 @@ TEST(CallbackChecks, HttpLinksPassOnlyOnLoopbackAndOnlyWithTheLoopbackSetting) {
       {"http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=", false, false},
       {"http://127.0.0.1:9099/emulator/action?mode=resetPassword&oobCode=abc", false, false},
   };
+  // Every host named here may carry links: this test is about schemes.
+  const std::vector<std::string> hosts{"auth.moxlin.test", "127.0.0.1:9099", "localhost:9099", "[::1]:9099",
+                                       "127.0.0.2", "127.0.0.1.evil.test", "evil.test", "127.0.0.1"};
   for (const auto& c : cases) {
-    EXPECT_EQ(acceptable_sign_in_link(c.link, false), c.release) << "release: " << c.link;
-    EXPECT_EQ(acceptable_sign_in_link(c.link, true), c.dev) << "dev: " << c.link;
+    EXPECT_EQ(acceptable_sign_in_link(c.link, false, hosts), c.release) << "release: " << c.link;
+    EXPECT_EQ(acceptable_sign_in_link(c.link, true, hosts), c.dev) << "dev: " << c.link;
   }
 
   // The setting reaches the link check through the expectation the listener holds.
@@ -109,6 +124,7 @@ TEST(CallbackChecks, HttpLinksPassOnlyOnLoopbackAndOnlyWithTheLoopbackSetting) {
   form.link = "http://127.0.0.1:9099/emulator/action?mode=signIn&oobCode=abc";
   CallbackExpectation dev = kExpected;
   dev.accept_loopback_http_link = true;
+  dev.link_hosts.push_back("127.0.0.1:9099");
   EXPECT_EQ(refuse_callback(kHeaders, form, kExpected), CallbackRefusal::Link);
   EXPECT_EQ(refuse_callback(kHeaders, form, dev), std::nullopt);
 }

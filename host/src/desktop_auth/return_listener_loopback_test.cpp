@@ -17,6 +17,7 @@ using shell::Json;
 using test_support::BrowserSignIn;
 using test_support::form_body;
 using test_support::kGoodLink;
+using test_support::kTestSettings;
 using test_support::kWebOrigin;
 using test_support::SignInAddress;
 
@@ -90,7 +91,8 @@ TEST_F(SignInReturnOverLoopback, AfterAnAcceptedFormASecondIdenticalPostIsGone) 
   EXPECT_TRUE(listener.address().starts_with("127.0.0.1:")) << listener.address();
   const std::string token(64, 'd');
   auto ending = std::make_shared<SignInEnding>();
-  listener.start({.state_token = token, .origin = kWebOrigin, .host = listener.address()}, ending);
+  listener.start({.state_token = token, .origin = kWebOrigin, .host = listener.address(), .link_hosts = kTestSettings.link_hosts},
+                 ending);
   SignInAddress address{.port = std::stoi(listener.address().substr(10)), .state = token};
 
   EXPECT_EQ(status_of(post_good_form(address)), 200);

@@ -20,9 +20,12 @@ SignInSettings build_sign_in_settings() {
   // The web host is the one the origin setting names: a release build's origin must be https on
   // it, and a malformed origin is refused before the host is ever quoted.
   std::string web_host = origin && origin->host ? *origin->host : std::string();
+  std::vector<std::string> link_hosts{build_config::kIdentityProviderLinkHost};
+  if (*build_config::kAuthEmulatorHost) link_hosts.emplace_back(build_config::kAuthEmulatorHost);
   return {.web_app_origin = build_config::kWebAppOrigin,
           .web_host = std::move(web_host),
-          .accept_local_debug_server = build_config::kAcceptLoopbackHttp};
+          .accept_local_debug_server = build_config::kAcceptLoopbackHttp,
+          .link_hosts = std::move(link_hosts)};
 }
 
 bool is_sign_in_provider(std::string_view provider) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "moxlin/shell/result.hpp"
 
@@ -15,6 +16,9 @@ struct SignInSettings {
   // Builds for the local dev stack also accept a plain-http origin on loopback (the local
   // debug server); release builds never do.
   bool accept_local_debug_server = false;
+  // The hosts returned sign-in links may lead to: the identity provider's, and in dev builds the
+  // Auth emulator's ("host" or "host:port").
+  std::vector<std::string> link_hosts;
 };
 
 // The settings of this build.

@@ -14,10 +14,15 @@ namespace {
 
 const std::string kMain(kMainWindowLabel);
 
-// Whether or not the browser starts, the sign-in goes on waiting, because the user can still
-// paste the address into a browser.
-void hand_to_browser(shell::AppHandle& app, const std::string& url) {
-  if (!app.opener().open(url)) (void)app.emit_to(kMain, "desktop-sign-in-browser-error", shell::Json(nullptr));
+// The address carries the state token, which is all another local user would need to answer the
+// listener first, so it goes to the browser privately (never on a command line). Whether or not
+// the browser starts, the sign-in goes on waiting, because the user can still paste the address
+// into a browser.
+std::unique_ptr<shell::PrivateHandOff> hand_to_browser(shell::AppHandle& app, const std::string& url) {
+  auto handed = app.opener().open_privately(url);
+  if (handed) return std::move(*handed);
+  (void)app.emit_to(kMain, "desktop-sign-in-browser-error", shell::Json(nullptr));
+  return nullptr;
 }
 
 std::string ending_error(const Ending& ending) {
@@ -51,7 +56,8 @@ shell::CommandResult browser_sign_in(shell::CommandContext& ctx, const SignInSet
   listener.start({.state_token = *token,
                   .origin = *origin,
                   .host = listener.address(),
-                  .accept_loopback_http_link = settings.accept_local_debug_server},
+                  .accept_loopback_http_link = settings.accept_local_debug_server,
+                  .link_hosts = settings.link_hosts},
                  ending);
   auto url = sign_in_url(*origin, listener.address(), *token, provider);
   if (!url) {
@@ -59,7 +65,8 @@ shell::CommandResult browser_sign_in(shell::CommandContext& ctx, const SignInSet
     return shell::fail(url.error());
   }
   (void)ctx.app.emit_to(kMain, "desktop-sign-in-url", shell::Json(*url));
-  hand_to_browser(ctx.app, *url);
+  // Kept until the sign-in ends: the browser may read the address from it late.
+  const auto hand_off = hand_to_browser(ctx.app, *url);
 
   const Ending outcome = timer.wait(*ending, kSignInWaitLimit);
   finish();

@@ -45,13 +45,16 @@ TEST_F(BrowserSignIn, SendsTheAddressToMainAndTheBrowserThenResolvesWithTheAccep
   EXPECT_EQ(timer->limits(), std::vector<std::chrono::seconds>{std::chrono::seconds(300)});
   EXPECT_TRUE(address.url.starts_with("https://app.moxlin.test/signin/desktop?callback=")) << address.url;
   EXPECT_TRUE(address.url.ends_with("&provider=google")) << address.url;
-  EXPECT_EQ(app.opener_fake.opened, std::vector<std::string>{address.url});
+  // Privately: the address carries the state, which no other user may read.
+  EXPECT_EQ(app.opener_fake.opened, std::vector<std::string>{"privately:" + address.url});
+  EXPECT_EQ(app.opener_fake.private_hand_offs_held(), 1) << "kept while the sign-in waits";
 
   EXPECT_EQ(status_of(post_good_form(address)), 200);
   auto reply = app.wait_reply(id);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, (Json{{"uid", "uid-1"}, {"email", "ada@example.com"}, {"link", kGoodLink}}));
   EXPECT_EQ(pending->state(), Pending::State::Idle);
+  EXPECT_EQ(app.opener_fake.private_hand_offs_held(), 0) << "dropped once the sign-in ended";
 
   // Only the main window hears about the sign-in, once; no browser error when the browser opened.
   ASSERT_EQ(app.events.size(), 1u);
@@ -71,7 +74,10 @@ constexpr const char* kEmulatorLink = "http://127.0.0.1:9099/emulator/action?mod
 class DevStackBrowserSignIn : public BrowserSignIn {
  protected:
   SignInSettings sign_in_settings() const override {
-    return {.web_app_origin = "http://127.0.0.1:5180", .web_host = "127.0.0.1", .accept_local_debug_server = true};
+    return {.web_app_origin = "http://127.0.0.1:5180",
+            .web_host = "127.0.0.1",
+            .accept_local_debug_server = true,
+            .link_hosts = {"auth.moxlin.test", "127.0.0.1:9099"}};
   }
 };
 
@@ -97,6 +103,21 @@ TEST_F(DevStackBrowserSignIn, TheEmulatorsLoopbackLinkIsAcceptedButHttpElsewhere
   auto reply = app.wait_reply(id);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, (Json{{"uid", "uid-1"}, {"email", "ada@example.com"}, {"link", kEmulatorLink}}));
+}
+
+TEST_F(BrowserSignIn, ALinkThatLeadsAnywhereButTheIdentityProviderIsRefusedAndTheSignInGoesOnWaiting) {
+  SignInAddress address;
+  const auto id = start(Json::object(), address);
+  const auto form_with = [&](const char* link) { return test_support::form_body("uid-1", address.state, "ada@example.com", link); };
+  for (const char* link : {"https://evil.test/__/auth/action?mode=signIn&oobCode=abc123",
+                           "https://auth.moxlin.test.evil.test/__/auth/action?mode=signIn&oobCode=abc123",
+                           "https://auth.moxlin.test:8443/__/auth/action?mode=signIn&oobCode=abc123",
+                           "https://user@auth.moxlin.test/__/auth/action?mode=signIn&oobCode=abc123"}) {
+    EXPECT_EQ(status_of(post(address, form_with(link))), 403) << link;
+  }
+  EXPECT_EQ(pending->state(), Pending::State::Waiting);
+  EXPECT_EQ(status_of(post_good_form(address)), 200);
+  EXPECT_TRUE(app.wait_reply(id).ok);
 }
 
 TEST_F(BrowserSignIn, ABrowserThatDoesNotOpenIsReportedToMainAndTheSignInGoesOnWaiting) {

@@ -66,7 +66,8 @@ class ManualWaitTimer final : public WaitTimer {
 
 inline const SignInSettings kTestSettings{.web_app_origin = "https://app.moxlin.test",
                                           .web_host = "app.moxlin.test",
-                                          .accept_local_debug_server = false};
+                                          .accept_local_debug_server = false,
+                                          .link_hosts = {"auth.moxlin.test"}};
 inline constexpr const char* kWebOrigin = "https://app.moxlin.test";
 inline constexpr const char* kGoodLink = "https://auth.moxlin.test/__/auth/action?mode=signIn&oobCode=abc123&apiKey=k";
 

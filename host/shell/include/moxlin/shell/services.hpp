@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 
 namespace moxlin::shell {
 
+// What stays behind after an address was handed to the browser privately (whatever the browser
+// reads the address from); dropping it removes that.
+class PrivateHandOff {
+ public:
+  virtual ~PrivateHandOff() = default;
+};
+
 // Hands an address to the operating system's default handler (browser, mail program, settings).
 // Answers once a handler has started, never waiting for it to finish, so the event loop may call
 // it. Failure means no launch method could start.
@@ -21,6 +29,10 @@ class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
   virtual Status open(const std::string& url) = 0;
+  // Hands an address that carries a secret (a sign-in's state) to the user's web browser without
+  // putting it where other users can read it: on no process's command line, which every user of
+  // the computer can list. Keep the hand-off until the address is of no more use.
+  virtual Result<std::unique_ptr<PrivateHandOff>> open_privately(const std::string& url) = 0;
   // Opens one of the desktop's settings panels ("privacy", "camera", "microphone",
   // "notifications"): the platform's counterpart of a settings address.
   virtual Status open_settings_panel(const std::string& panel) = 0;
