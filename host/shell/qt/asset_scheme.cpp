@@ -31,12 +31,16 @@ void register_asset_scheme(const std::string& scheme) {
   QWebEngineUrlScheme::registerScheme(asset);
 }
 
-AssetSchemeHandler::AssetSchemeHandler(const AssetTable& assets, CspConfig csp, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets), csp_(std::move(csp)) {}
+AssetSchemeHandler::AssetSchemeHandler(const AssetTable& assets, CspConfig csp, AssetOrigin origin, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), csp_(std::move(csp)), origin_(std::move(origin)) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (url.host() != QLatin1String(kAssetHost)) {
+  // The initiator is the requesting page's origin ("null" for an opaque one), and empty only
+  // for the host's own loads.
+  const QUrl initiator = job->initiator();
+  const bool from_our_pages = initiator.isEmpty() || origin_.is_ours(initiator.toString().toStdString());
+  if (url.host() != QLatin1String(kAssetHost) || !from_our_pages) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }

@@ -12,9 +12,11 @@ namespace moxlin::shell::qt {
 // Declares the scheme to the webview engine. Must run before the Qt application object exists.
 void register_asset_scheme(const std::string& scheme);
 
+// Answers only requests its own pages make (or that the host makes, which carry no initiator):
+// a page of another site may not frame the application or read its files.
 class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
  public:
-  AssetSchemeHandler(const AssetTable& assets, CspConfig csp, QObject* parent = nullptr);
+  AssetSchemeHandler(const AssetTable& assets, CspConfig csp, AssetOrigin origin, QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
   // Where workers import the fetch shim from, before the asset table is consulted.
@@ -23,6 +25,7 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
  private:
   const AssetTable& assets_;
   CspConfig csp_;
+  AssetOrigin origin_;
 };
 
 }  // namespace moxlin::shell::qt

@@ -63,7 +63,7 @@ QWebEngineProfile& QtApp::webview_profile() {
   // Made with the first window, not at start: a second start of the program ends before any
   // window and so never opens the running instance's storage.
   if (!profile_) {
-    scheme_handler_ = std::make_unique<AssetSchemeHandler>(*context_.assets, context_.csp);
+    scheme_handler_ = std::make_unique<AssetSchemeHandler>(*context_.assets, context_.csp, context_.origin);
     profile_ = make_webview_profile(dirs_, context_.origin.scheme, scheme_handler_.get());
   }
   return *profile_;
