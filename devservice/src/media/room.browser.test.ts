@@ -84,8 +84,17 @@ describe('the media room with livekit-client in Chromium', () => {
     await flowing(bob, 'alice', 'microphone');
     await flowing(alice, 'bob', 'camera');
     await flowing(alice, 'bob', 'microphone');
-    // Adaptive stream asks for the 320x180 element's size: the room forwards the low layer.
-    expect((await inbound(bob, 'alice', 'camera'))?.width).toBeLessThanOrEqual(640);
+  }, 180_000);
+
+  it('forwards the simulcast layer that fits the element showing it, switching when the element grows', async () => {
+    // Adaptive stream asks for the 320x180 element's size: the room forwards a low layer.
+    const small = await until('bob gets a small layer of alice', () => inbound(bob, 'alice', 'camera'), (s) => (s?.width ?? 0) > 0, MEDIA_LIMIT_MS);
+    expect(small!.width).toBeLessThanOrEqual(320);
+    expect(await bob.run('resize', 'alice', 'camera', 1280, 720)).toBe(true);
+    const large = await until('bob gets a larger layer of alice', () => inbound(bob, 'alice', 'camera'), (s) => (s?.width ?? 0) > small!.width, MEDIA_LIMIT_MS);
+    const decoded = large!.framesDecoded;
+    await until('the larger layer keeps decoding', () => inbound(bob, 'alice', 'camera'), (s) => (s?.framesDecoded ?? 0) > decoded + 5, MEDIA_LIMIT_MS);
+    await bob.run('resize', 'alice', 'camera', 320, 180);
   }, 180_000);
 
   it('carries data to everyone or to the named identities only, and data the service sends', async () => {

@@ -35,6 +35,7 @@ export class PeerTransport {
   private readonly pending = new Set<DownTrack>();
   private readonly bindings = new Map<RTCRtpTransceiver, DownTrack>();
   private readonly hooked = new WeakSet<RTCRtpTransceiver>();
+  private readonly watched = new WeakSet<RTCRtpTransceiver>();
   private answered = false;
   private sectionsTimer: NodeJS.Timeout | undefined;
   // v0: the subscriber connection's transceivers and its one offer at a time.
@@ -54,9 +55,7 @@ export class PeerTransport {
       this.channels.set(channel.label, channel);
       channel.onMessage.subscribe((message) => hooks.data(channel.label, typeof message === 'string' ? Buffer.from(message) : message));
     });
-    this.publisher.ontrack = ({ track, transceiver }) => {
-      if (transceiver.mid) hooks.incomingTrack(transceiver.mid, track.rid ?? '', track, transceiver.receiver);
-    };
+    this.publisher.ontrack = ({ transceiver }) => this.watchIncoming(transceiver);
     this.publisher.connectionStateChange.subscribe((state) => hooks.connectionState(state));
   }
 
@@ -151,6 +150,21 @@ export class PeerTransport {
     clearTimeout(this.sectionsTimer);
     this.publisher.close().catch(() => undefined);
     this.subscriber?.close().catch(() => undefined);
+  }
+
+  /**
+   * Reports every track arriving on a client's m-section: the connection announces the section
+   * once, and each further simulcast layer (rid) arrives later as a track of its transceiver.
+   */
+  private watchIncoming(transceiver: RTCRtpTransceiver): void {
+    if (this.watched.has(transceiver)) return;
+    this.watched.add(transceiver);
+    const report = (track: MediaStreamTrack) => {
+      if (transceiver.mid) this.hooks.incomingTrack(transceiver.mid, track.rid ?? '', track, transceiver.receiver);
+    };
+    const known = transceiver.receiver.tracks.length ? transceiver.receiver.tracks : [transceiver.receiver.track];
+    for (const track of known) report(track);
+    transceiver.onTrack.subscribe((track) => report(track));
   }
 
   private bindPending(): DownTrack[] {

@@ -124,6 +124,24 @@
       });
       return out;
     },
+    /** Outbound RTP of a local track, a row per simulcast layer, and the sender's bandwidth estimate. */
+    async outbound(source) {
+      const sender = localPublication(source)?.track?.sender;
+      if (!sender) return null;
+      const layers = [];
+      let estimate = null;
+      (await sender.getStats()).forEach((s) => {
+        if (s.type === 'outbound-rtp') layers.push({ rid: s.rid ?? '', width: s.frameWidth ?? 0, bytes: s.bytesSent ?? 0, limit: s.qualityLimitationReason ?? '', active: s.active });
+        if (s.type === 'candidate-pair' && s.nominated) estimate = s.availableOutgoingBitrate ?? null;
+      });
+      return { layers: layers.sort((a, b) => a.rid.localeCompare(b.rid)), estimate, encodings: sender.getParameters().encodings.map((e) => [e.rid, e.active, e.maxBitrate]) };
+    },
+    /** Resizes the element showing a remote track (adaptive stream then asks for that size). */
+    resize(identity, source, width, height) {
+      const el = document.getElementById(`${identity}-${source}`);
+      if (el) Object.assign(el.style, { width: `${width}px`, height: `${height}px` });
+      return !!el;
+    },
     seen() {
       return seen;
     },
