@@ -27,8 +27,8 @@ QtApp::QtApp(Context context, std::vector<std::string> args, WindowEventHandler 
       window_events_(std::move(window_events)),
       dirs_(qt::xdg_base(process_environment()), context_.info.identifier),
       runtime_(std::make_unique<QtRuntime>()),
-      clipboard_(std::make_unique<QtClipboard>(*runtime_)),
       opener_([this] { return private_folder(context_.info.identifier, dirs_.base().runtime_dir, QDir::tempPath().toStdString()); }),
+      clipboard_(std::make_unique<QtClipboard>(*runtime_)),
       notifier_(std::make_unique<DbusNotifier>(context_.info.product_name)),
       deep_links_({}, [this](const std::vector<std::string>& links) { emit("deep-link://new-url", Json(links)); }) {
   IpcServer::Handlers handlers{

@@ -12,6 +12,7 @@
 
 #include "asset_scheme.hpp"
 #include "core/app_assembly.hpp"
+#include "core/debugging_switches.hpp"
 #include "moxlin/shell/app.hpp"
 #include "moxlin/shell/log.hpp"
 #include "qt_app.hpp"
@@ -35,8 +36,13 @@ void prepare_process_environment() {
   // keeping them in the heap lets the next piece reuse warm memory.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Remote debugging hands the pages, with their sessions, to any local process. The engine's
+  // flag variable never turns it on; test builds keep the harness's own variable, release builds
+  // clear that too.
+  if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(core::flags_without_remote_debugging(flags)));
+  }
 #ifndef MOXLIN_TEST_HOOKS
-  // Remote debugging hands the pages to any local process; only test builds allow it.
   qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 #endif
 }
@@ -102,10 +108,14 @@ Result<Ending> run_application(Builder& builder, Context context, int argc, char
 }  // namespace
 
 Result<int> run(Builder builder, Context context, int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
   prepare_process_environment();
+  // Qt hands the program's command line to the engine too: the debugging switches go first.
+  std::vector<std::string> args = core::without_remote_debugging({argv, argv + argc});
+  std::vector<char*> kept_argv;
+  for (auto& arg : args) kept_argv.push_back(arg.data());
+  kept_argv.push_back(nullptr);
   qt::register_asset_scheme(context.origin.scheme);
-  auto ending = run_application(builder, std::move(context), argc, argv);
+  auto ending = run_application(builder, std::move(context), static_cast<int>(args.size()), kept_argv.data());
   if (!ending) return std::unexpected(ending.error());
   if (ending->restart) {
     QStringList arguments;
