@@ -34,6 +34,7 @@ bench: build
 	@bash scripts/with-display node bench/sync.mjs
 	node bench/devservice.mjs
 	node bench/chat-store.mjs
+	node bench/media-room.mjs
 
 # Each fuzz target for FUZZ_SECONDS; an input that crashes one is filed in its corpus folder,
 # which the unit tests replay from then on.
