@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import { attachUpgrades } from '../src/realtime/upgrade.js';
 import { seedId } from '../src/seed/seedDatabase.js';
-import { api, craftToken, removeDataDir, signIn, startTestService, validClaims, type TestService } from './support.js';
+import { api, craftToken, freshAccount, removeDataDir, signIn, startTestService, validClaims, type TestService } from './support.js';
 
 let service: TestService;
 const tokens: Record<string, string> = {};
@@ -115,6 +115,40 @@ describe('signing in on /ws', () => {
     expect(status).toBe(404);
     ws.on('error', () => undefined); // ending a refused handshake reports an error of its own
     ws.terminate();
+  });
+});
+
+describe('the end of a sign-in', () => {
+  it("closes every socket of a user who signs out, and no one else's", async () => {
+    // An account of its own: once it signs out, its tokens are refused everywhere.
+    const account = await freshAccount('realtime-sign-out');
+    const token = await signIn(account.email, account.password);
+    const sockets = [];
+    for (let i = 0; i < 2; i++) {
+      const client = await connect();
+      client.send({ type: 'auth', token });
+      await client.next('ready');
+      sockets.push(client);
+    }
+    const ben = await signedIn('ben');
+
+    expect((await api(service.origin, '/me/sign-out', { token, method: 'POST' })).status).toBe(204);
+    for (const client of sockets) {
+      const { code, reason } = await client.closed;
+      expect(code).toBe(1008);
+      expect(reason).toBe('You signed out of this account. Sign in again.');
+    }
+    await ben.client.settled();
+    expect(ben.client.ws.readyState).toBe(WebSocket.OPEN);
+  });
+
+  it('closes a socket when the token it signed in with expires', async () => {
+    const client = await connect();
+    client.send({ type: 'auth', token: craftToken(validClaims('seed-ada', { exp: Math.floor(Date.now() / 1000) + 2 })) });
+    await client.next('ready');
+    const { code, reason } = await client.closed;
+    expect(code).toBe(1008);
+    expect(reason).toBe('Your sign-in has expired. Reconnect with a fresh token.');
   });
 });
 

@@ -1,6 +1,7 @@
 /** The signed-in user's own record as the client sees it, and the changes the user makes to it. */
 import { nowIso, type Db } from '../db/database.js';
 import { userById, type UserRow } from '../identity/users.js';
+import { busOf } from '../realtime/bus.js';
 
 /** Someone not active for this long shows as away; their next report makes them active again. */
 export const AWAY_AFTER_MS = 5 * 60 * 1000;
@@ -35,6 +36,8 @@ export function updateProfile(db: Db, userId: string, change: ProfileChange): Re
 /** Tokens of sign-ins before this moment stop working. */
 export function recordSignOut(db: Db, userId: string, at = Date.now()): void {
   db.prepare('UPDATE users SET signed_out_at = ? WHERE id = ?').run(at, userId);
+  // Realtime sockets of the ended sign-ins close now, not when they next ask for something.
+  busOf(db).announceSignOut({ userId, at });
 }
 
 /**

@@ -14,6 +14,8 @@ export interface TokenClaims {
   /** Seconds since the epoch: when the user signed in (falls back to `iat`). */
   authTime: number;
   issuedAt: number;
+  /** Seconds since the epoch: when the token stops being valid. */
+  expiresAt: number;
 }
 
 export type TokenCheck = { ok: true; claims: TokenClaims } | { ok: false; message: string };
@@ -71,6 +73,7 @@ export function checkIdToken(token: string, options: { projectId: string; mode: 
       picture: textClaim(payload.picture),
       authTime,
       issuedAt: iat,
+      expiresAt: exp,
     },
   };
 }

@@ -15,15 +15,32 @@ export interface Delivery {
 
 export type DeliveryListener = (delivery: Delivery) => void;
 
+/** A user ended their sign-ins: every sign-in made at or before `at` (ms since the epoch). */
+export interface SignOut {
+  userId: string;
+  at: number;
+}
+
 export const eventFor = (delivery: Delivery, userId: string): RealtimeEvent =>
   typeof delivery.event === 'function' ? delivery.event(userId) : delivery.event;
 
 export class EventBus {
   private readonly listeners = new Set<DeliveryListener>();
+  private readonly signOutListeners = new Set<(signOut: SignOut) => void>();
 
   subscribe(listener: DeliveryListener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  subscribeSignOuts(listener: (signOut: SignOut) => void): () => void {
+    this.signOutListeners.add(listener);
+    return () => this.signOutListeners.delete(listener);
+  }
+
+  /** Announce only after the sign-out was stored. */
+  announceSignOut(signOut: SignOut): void {
+    for (const listener of this.signOutListeners) listener(signOut);
   }
 
   /** Publish only after the change was committed: a rolled-back write must announce nothing. */

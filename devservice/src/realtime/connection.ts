@@ -35,9 +35,13 @@ function closeReason(text: string): string {
   return reason;
 }
 
+/** setTimeout's longest wait; a token valid for longer is looked at again then. */
+const LONGEST_TIMER_MS = 2 ** 31 - 1;
+
 export class Connection {
   private member: (Member & { name: string }) | null = null;
   private readonly authTimer: NodeJS.Timeout;
+  private expiryTimer: NodeJS.Timeout | null = null;
   /** Cleared by each server ping, set again by the client's pong (a dead peer never answers). */
   alive = true;
 
@@ -100,17 +104,28 @@ export class Connection {
   private signIn(token: string): void {
     clearTimeout(this.authTimer);
     if (this.ws.readyState !== this.ws.OPEN) return;
-    const user = userForToken(this.deps.db, this.deps.settings, token);
-    if (!user.ok) return this.refuse(user.failure.message);
+    const identity = userForToken(this.deps.db, this.deps.settings, token);
+    if (!identity.ok) return this.refuse(identity.failure.message);
+    const { user, claims } = identity.value;
     const member = {
-      userId: user.value.id,
-      name: user.value.name,
-      workspaces: workspacesOf(this.deps.db, user.value.id),
+      userId: user.id,
+      name: user.name,
+      authTime: claims.authTime,
+      workspaces: workspacesOf(this.deps.db, user.id),
       send: (event: RealtimeEvent) => this.send(event),
+      end: (reason: string) => this.close(CLOSE_UNAUTHORIZED, reason),
     };
     this.member = member;
+    this.closeAtExpiry(claims.expiresAt * 1000);
     const online = this.deps.hub.join(member);
     this.send({ type: 'ready', user_id: member.userId, online });
+  }
+
+  /** A socket hears nothing on a token that is no longer valid; the client reconnects with a fresh one. */
+  private closeAtExpiry(expiresAtMs: number): void {
+    const wait = expiresAtMs - Date.now();
+    if (wait <= 0) return this.close(CLOSE_UNAUTHORIZED, 'Your sign-in has expired. Reconnect with a fresh token.');
+    this.expiryTimer = setTimeout(() => this.closeAtExpiry(expiresAtMs), Math.min(wait, LONGEST_TIMER_MS));
   }
 
   private handle(frame: ClientFrame): void {
@@ -135,6 +150,7 @@ export class Connection {
 
   private ended(): void {
     clearTimeout(this.authTimer);
+    if (this.expiryTimer) clearTimeout(this.expiryTimer);
     if (this.member) this.deps.hub.leave(this.member);
     this.member = null;
   }

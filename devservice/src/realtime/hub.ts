@@ -4,14 +4,18 @@
  * workspace's members.
  */
 import type { Db } from '../db/database.js';
-import { eventFor, type Delivery, type EventBus, type RealtimeEvent } from './bus.js';
+import { eventFor, type Delivery, type EventBus, type RealtimeEvent, type SignOut } from './bus.js';
 import { Presence } from './presence.js';
 
 export interface Member {
   readonly userId: string;
+  /** When the sign-in behind this connection's token happened, in seconds since the epoch. */
+  readonly authTime: number;
   /** The live workspaces this connection may hear about; re-read on `refresh`. */
   workspaces: Set<string>;
   send(event: RealtimeEvent): void;
+  /** Closes the connection because its sign-in ended. */
+  end(reason: string): void;
 }
 
 export function workspacesOf(db: Db, userId: string): Set<string> {
@@ -32,12 +36,14 @@ export class Hub {
   private readonly byUser = new Map<string, Set<Member>>();
   private readonly presence = new Presence();
   private readonly unsubscribe: () => void;
+  private readonly unsubscribeSignOuts: () => void;
 
   constructor(
     private readonly db: Db,
     private readonly bus: EventBus,
   ) {
     this.unsubscribe = bus.subscribe((delivery) => this.deliver(delivery));
+    this.unsubscribeSignOuts = bus.subscribeSignOuts((signOut) => this.endSignIns(signOut));
   }
 
   /** Signs a connection in; answers the online map of its workspaces (the `ready` message). */
@@ -75,7 +81,19 @@ export class Hub {
 
   close(): void {
     this.unsubscribe();
+    this.unsubscribeSignOuts();
     this.byUser.clear();
+  }
+
+  /** The sockets of sign-ins the user ended stop hearing anything at once: they are closed. */
+  private endSignIns({ userId, at }: SignOut): void {
+    // Token times have whole seconds, as in the REST check: a sign-in within the second of the
+    // sign-out counts as before it.
+    const ended = [...(this.byUser.get(userId) ?? [])].filter((member) => member.authTime * 1000 <= at);
+    for (const member of ended) {
+      this.leave(member);
+      member.end('You signed out of this account. Sign in again.');
+    }
   }
 
   private announce(userId: string, workspaces: readonly string[], online: boolean): void {
