@@ -181,4 +181,40 @@ export const MIGRATIONS: readonly string[] = [
     created_at TEXT NOT NULL
   );
   `,
+  // Meetings: the record, who was invited, and each device's connection (an identity
+  // `<user id>~<device id>` in the meeting's media room).
+  `
+  CREATE TABLE meetings (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    title TEXT NOT NULL,
+    voice INTEGER NOT NULL DEFAULT 0,
+    called_from TEXT REFERENCES conversations(id),
+    conversation_id TEXT REFERENCES conversations(id),
+    agenda TEXT NOT NULL DEFAULT '',
+    transcript INTEGER NOT NULL DEFAULT 0,
+    created_by TEXT NOT NULL REFERENCES users(id),
+    scheduled_for TEXT,
+    started_at TEXT,
+    ended_at TEXT,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX meetings_project ON meetings(project_id);
+  CREATE TABLE meeting_invitees (
+    meeting_id TEXT NOT NULL REFERENCES meetings(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    invited_at TEXT NOT NULL,
+    PRIMARY KEY (meeting_id, user_id)
+  );
+  CREATE TABLE meeting_devices (
+    meeting_id TEXT NOT NULL REFERENCES meetings(id),
+    identity TEXT NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id),
+    device_id TEXT NOT NULL,
+    companion INTEGER NOT NULL,
+    connected_at TEXT NOT NULL,
+    left_at TEXT,
+    PRIMARY KEY (meeting_id, identity)
+  );
+  `,
 ];

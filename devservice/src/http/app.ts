@@ -13,6 +13,8 @@ import { registerMeRoutes } from '../routes/me.js';
 import { registerProjectRoutes } from '../routes/projects.js';
 import { registerUploadRoutes } from '../routes/uploads.js';
 import { registerDevMailRoutes } from '../devmail/routes.js';
+import { MediaServer } from '../meetings/mediaServer.js';
+import { registerMeetingRoutes } from '../meetings/routes.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
 import type { Settings } from '../settings.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
@@ -77,6 +79,7 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
         registerProjectRoutes(signedIn, db);
         registerUploadRoutes(signedIn, db, storage);
         registerConversationRoutes(signedIn, db, storage);
+        registerMeetingRoutes(signedIn, db, new MediaServer(settings.media));
       });
     },
     { prefix: '/api/v1' },

@@ -7,11 +7,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
-import {
-  AddTrackRequest, DisconnectReason, RequestResponse_Reason, SignalRequest, SignalResponse, TrackSource, TrackType,
-} from '@livekit/protocol';
+import { AddTrackRequest, DisconnectReason, RequestResponse_Reason, TrackSource, TrackType } from '@livekit/protocol';
 import { AccessToken, RoomServiceClient, type VideoGrant } from 'livekit-server-sdk';
 import { startMediaRoomServer, type MediaRoomServer } from './server.js';
+import { signalClient } from './testing/signalClient.js';
 
 const KEY = 'test-key';
 const SECRET = 'test-secret-test-secret-test-secret-0';
@@ -20,32 +19,6 @@ async function joinToken(identity: string, video: VideoGrant, options: { ttl?: n
   const t = new AccessToken(KEY, options.secret ?? SECRET, { identity, name: identity, ttl: options.ttl });
   t.addGrant({ roomJoin: true, ...video });
   return t.toJwt();
-}
-
-/** A bare signal client: the messages it got, and a way to wait for one. */
-function signalClient(url: string) {
-  const ws = new WebSocket(url);
-  const got: SignalResponse['message'][] = [];
-  const waiters: (() => void)[] = [];
-  ws.on('message', (data: Buffer) => {
-    got.push(SignalResponse.fromBinary(new Uint8Array(data)).message);
-    waiters.splice(0).forEach((wake) => wake());
-  });
-  ws.on('close', () => waiters.splice(0).forEach((wake) => wake()));
-  return {
-    ws,
-    got,
-    send: (message: SignalRequest['message']) => ws.send(new SignalRequest({ message }).toBinary()),
-    async next<C extends NonNullable<SignalResponse['message']['case']>>(kind: C, limitMs = 10_000) {
-      const end = Date.now() + limitMs;
-      for (;;) {
-        const found = got.find((m) => m.case === kind);
-        if (found) return found as Extract<SignalResponse['message'], { case: C }>;
-        if (Date.now() > end || ws.readyState === ws.CLOSED) throw new Error(`no ${kind} message; got ${got.map((m) => m.case).join(', ')}`);
-        await new Promise<void>((resolve) => { waiters.push(resolve); setTimeout(resolve, 200); });
-      }
-    },
-  };
 }
 
 /** The HTTP status a refused WebSocket upgrade answered with. */
