@@ -29,6 +29,7 @@ test: build
 
 bench: build
 	@bash scripts/with-display node bench/run.mjs
+	@bash scripts/with-display node bench/web-load.mjs
 	@bash scripts/with-display node bench/sign-in.mjs
 	@bash scripts/with-display node bench/relay.mjs
 	@bash scripts/with-display node bench/sync.mjs
