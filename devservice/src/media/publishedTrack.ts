@@ -61,17 +61,19 @@ export class PublishedTrack implements DownTrackSource {
     const layer: Incoming = { receiver, lastAt: 0 };
     this.incoming.set(rid, layer);
     this.receiving = true;
-    track.onReceiveRtp.subscribe((packet: RtpPacket) => {
-      const firstPacket = layer.ssrc === undefined;
-      layer.ssrc = packet.header.ssrc;
-      layer.lastAt = Date.now();
-      if (firstPacket) for (const down of this.downs.values()) down.retarget();
-      if (this.audioLevelExtId !== undefined) {
-        const level = audioLevelOf(packet.header.extensions.find((e) => e.id === this.audioLevelExtId)?.payload);
-        if (level !== undefined) this.onAudioLevel(level);
-      }
-      for (const down of this.downs.values()) down.forward(rid, packet);
-    });
+    track.onReceiveRtp.subscribe((packet: RtpPacket) => this.receive(rid, layer, packet));
+  }
+
+  private receive(rid: string, layer: Incoming, packet: RtpPacket): void {
+    const firstPacket = layer.ssrc === undefined;
+    layer.ssrc = packet.header.ssrc;
+    layer.lastAt = Date.now();
+    if (firstPacket) for (const down of this.downs.values()) down.retarget();
+    if (this.audioLevelExtId !== undefined) {
+      const level = audioLevelOf(packet.header.extensions.find((e) => e.id === this.audioLevelExtId)?.payload);
+      if (level !== undefined) this.onAudioLevel(level);
+    }
+    for (const down of this.downs.values()) down.forward(rid, packet);
   }
 
   requestKeyFrame(rid: string): void {

@@ -27,6 +27,10 @@ export async function runMediaRoom(settings: Settings): Promise<number> {
     },
   });
   console.log(`media-room listening on ${server.url}`);
+  // One participant's broken connection must not end everyone's call: say so and carry on.
+  process.on('unhandledRejection', (reason) => {
+    console.error(`media-room: unexpected failure (the room keeps running): ${reason instanceof Error ? reason.stack ?? reason.message : String(reason)}`);
+  });
   stopOnSignals(() => server.close());
   return -1;
 }

@@ -53,7 +53,13 @@ export class PeerTransport {
     this.watch(this.publisher, SignalTarget.PUBLISHER);
     this.publisher.onDataChannel.subscribe((channel) => {
       this.channels.set(channel.label, channel);
-      channel.onMessage.subscribe((message) => hooks.data(channel.label, typeof message === 'string' ? Buffer.from(message) : message));
+      channel.onMessage.subscribe((message) => {
+        try {
+          hooks.data(channel.label, typeof message === 'string' ? Buffer.from(message) : message);
+        } catch (error) {
+          hooks.problem(`data packet dropped: ${error instanceof Error ? error.message : String(error)}`);
+        }
+      });
     });
     this.publisher.ontrack = ({ transceiver }) => this.watchIncoming(transceiver);
     this.publisher.connectionStateChange.subscribe((state) => hooks.connectionState(state));
@@ -141,8 +147,14 @@ export class PeerTransport {
   sendData(label: string, bytes: Uint8Array): boolean {
     const channel = this.channels.get(label) ?? this.channels.get('_reliable');
     if (!channel || channel.readyState !== 'open') return false;
-    channel.send(Buffer.from(bytes));
-    return true;
+    try {
+      channel.send(Buffer.from(bytes));
+      return true;
+    } catch (error) {
+      // A channel closing under us: this receiver misses the packet, the others still get it.
+      this.hooks.problem(`data not sent: ${error instanceof Error ? error.message : String(error)}`);
+      return false;
+    }
   }
 
   close(): void {
