@@ -9,6 +9,7 @@ import { AddTrackRequest, DisconnectReason, TrackSource, TrackType } from '@live
 import { TokenVerifier } from 'livekit-server-sdk';
 import { MediaServer } from '../src/meetings/mediaServer.js';
 import { createMeeting } from '../src/meetings/records.js';
+import { seedId } from '../src/seed/seedDatabase.js';
 import { startMediaRoomServer, type MediaRoomServer } from '../src/media/server.js';
 import { signalClient, type SignalClient } from '../src/media/testing/signalClient.js';
 import { readSettings, type MediaSettings } from '../src/settings.js';
@@ -67,6 +68,12 @@ describe('meeting records', () => {
     };
     // Ben administers the workspace; Fay is invited from outside it.
     expect({ ada: await rights('ada'), ben: await rights('ben'), fay: await rights('fay') }).toEqual({ ada: true, ben: true, fay: false });
+  });
+
+  it('has the seed\'s meeting, the same id on every machine', async () => {
+    const seeded = await api(service.origin, `/meetings/${seedId('meeting:design-review')}`, { token: tokens.fay });
+    expect(seeded.body).toMatchObject({ meeting: { title: 'Design review', creator_name: 'Ada Lovell' }, can_end: false, invitees: [{ name: 'Fay Ito' }] });
+    expectErrorShape(await api(service.origin, `/meetings/${seedId('meeting:design-review')}`, { token: tokens.gus }), 404, 'not_found');
   });
 
   it('tells people who are neither members of its workspace\'s main area nor invited that it is not available', async () => {

@@ -37,6 +37,8 @@ export interface MeetingAccess {
 }
 
 export interface NewMeeting {
+  /** A fixed id (the seed's); a fresh one when absent. */
+  id?: string;
   projectId: string;
   title: string;
   createdBy: string;
@@ -49,12 +51,13 @@ export interface NewMeeting {
   invitees?: string[];
 }
 
+/** Creates a meeting with its invitations; a meeting that already has the id stays as it is. */
 export function createMeeting(db: Db, m: NewMeeting): string {
-  const id = randomUUID();
+  const id = m.id ?? randomUUID();
   const now = nowIso();
   db.transaction(() => {
     db.prepare(
-      `INSERT INTO meetings (id, project_id, title, voice, called_from, conversation_id, agenda, transcript, created_by, scheduled_for, created_at)
+      `INSERT OR IGNORE INTO meetings (id, project_id, title, voice, called_from, conversation_id, agenda, transcript, created_by, scheduled_for, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
     ).run(id, m.projectId, m.title, m.voice ? 1 : 0, m.calledFrom ?? null, m.conversationId ?? null, m.agenda ?? '', m.transcript ? 1 : 0, m.createdBy, m.scheduledFor ?? null, now);
     const invite = db.prepare('INSERT OR IGNORE INTO meeting_invitees (meeting_id, user_id, invited_at) VALUES (?, ?, ?)');

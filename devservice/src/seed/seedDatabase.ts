@@ -5,6 +5,7 @@
  */
 import { createHash } from 'node:crypto';
 import type { Db } from '../db/database.js';
+import { seedMeetings } from '../meetings/seedMeetings.js';
 import { SEED_PEOPLE, SEED_WORKSPACES, seedEmail, seedUid, type SeedWorkspace } from './seedData.js';
 
 /** A lower-case UUID (version 5 form) derived from a seed key. */
@@ -97,6 +98,7 @@ export function seedDatabase(db: Db): SeededPerson[] {
   return db.transaction(() => {
     const people = seedPeople(db);
     for (const workspace of SEED_WORKSPACES) seedWorkspace(db, workspace, people);
+    seedMeetings(db, { idOf: seedId, userOf: (key) => people.get(key)!.id });
     return [...people.values()];
   })();
 }
