@@ -90,6 +90,21 @@ describe('media room server', () => {
     viewer.ws.close();
   });
 
+  it('drops unreadable signal frames and keeps the connection; refuses bad room-control bodies with a Twirp error', async () => {
+    const eve = signalClient(`${server.url}/rtc?access_token=${await joinToken('eve', { room: 'meeting-1' })}`);
+    await eve.next('join');
+    eve.ws.send(Buffer.from([0xff, 0x00, 0x13, 0x37]));
+    eve.ws.send('not protobuf');
+    eve.send({ case: 'ping', value: 1n });
+    await eve.next('pong');
+    eve.ws.close();
+
+    const answer = await fetch(`${http}/twirp/livekit.RoomService/ListParticipants`, {
+      method: 'POST', headers: { authorization: `Bearer ${await adminToken('meeting-1')}`, 'content-type': 'application/json' }, body: '{"room":',
+    });
+    expect([answer.status, ((await answer.json()) as { code: string }).code]).toEqual([400, 'invalid_argument']);
+  });
+
   it('controls the room through RoomServiceClient: participants, info updates, removal, recording, deletion', async () => {
     const ben = signalClient(`${server.url}/rtc?access_token=${await joinToken('ben', { room: 'meeting-1' })}`);
     await ben.next('join');
