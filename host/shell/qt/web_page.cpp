@@ -103,11 +103,11 @@ void WebPage::answer_new_window(QWebEngineNewWindowRequest& request) {
 
 void WebPage::answer_permission(const QUrl& security_origin, Feature feature) {
   if (!permission_) return;
-  const QUrl current = url();
-  const std::optional<std::string> page_url =
-      current.isValid() && !current.isEmpty() ? std::optional(url_text(current)) : std::nullopt;
+  // The frame that asks, not the page around it: a frame of another site asks as that site.
+  const std::optional<std::string> requesting_origin =
+      security_origin.isValid() && !security_origin.isEmpty() ? std::optional(url_text(security_origin)) : std::nullopt;
   std::vector<PermissionAnswer> answers;
-  for (PermissionKind kind : permission_kinds(feature)) answers.push_back(permission_(page_url, kind));
+  for (PermissionKind kind : permission_kinds(feature)) answers.push_back(permission_(requesting_origin, kind));
   switch (combined_answer(answers)) {
     case PermissionAnswer::Grant:
       setFeaturePermission(security_origin, feature, PermissionGrantedByUser);

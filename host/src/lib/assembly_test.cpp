@@ -32,7 +32,7 @@ TEST_F(HostCommands, CreatesTheMainWindowWithItsPolicies) {
   EXPECT_EQ(main->min_size, (shell::Size{800, 600}));
   ASSERT_TRUE(main->options.navigation_policy);
   ASSERT_TRUE(main->options.permission_policy);
-  EXPECT_EQ(main->options.permission_policy("app://localhost/signin", shell::PermissionKind::Microphone),
+  EXPECT_EQ(main->options.permission_policy("app://localhost", shell::PermissionKind::Microphone),
             shell::PermissionAnswer::Grant);
 
   EXPECT_TRUE(main->options.navigation_policy("app://localhost/p/x"));

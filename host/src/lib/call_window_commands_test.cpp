@@ -87,7 +87,7 @@ TEST_F(HostCommands, CallWindowOpensFullByDefaultWithItsAddressAndPolicies) {
 
   // The application's policies: own pages get the microphone, web links go to the browser.
   ASSERT_TRUE(window->options.permission_policy && window->options.navigation_policy);
-  EXPECT_EQ(window->options.permission_policy("app://localhost/p/team-1_A/meetings/x", shell::PermissionKind::Microphone),
+  EXPECT_EQ(window->options.permission_policy("app://localhost", shell::PermissionKind::Microphone),
             shell::PermissionAnswer::Grant);
   EXPECT_FALSE(window->options.navigation_policy("https://example.com/elsewhere"));
   EXPECT_TRUE(window->options.navigation_policy("app://localhost/p/team-1_A/chat"));

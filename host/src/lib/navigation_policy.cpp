@@ -24,10 +24,12 @@ NavigationVerdict judge_navigation(std::string_view destination, const shell::As
   return NavigationVerdict::Deny;
 }
 
-shell::PermissionAnswer judge_permission(const std::optional<std::string>& page_url, shell::PermissionKind kind,
+shell::PermissionAnswer judge_permission(const std::optional<std::string>& requesting_origin, shell::PermissionKind kind,
                                          const shell::AssetOrigin& origin) {
-  if (!page_url || !parse_url(*page_url)) return shell::PermissionAnswer::Deny;
-  if (!is_asset_address(*page_url, origin)) return shell::PermissionAnswer::Default;
+  if (!requesting_origin || !parse_url(*requesting_origin)) return shell::PermissionAnswer::Deny;
+  std::string_view serialised = *requesting_origin;
+  if (serialised.ends_with('/')) serialised.remove_suffix(1);
+  if (!origin.is_ours(serialised)) return shell::PermissionAnswer::Default;
   bool media = kind == shell::PermissionKind::Microphone || kind == shell::PermissionKind::Camera;
   return media ? shell::PermissionAnswer::Grant : shell::PermissionAnswer::Default;
 }
@@ -49,8 +51,8 @@ shell::NavigationPolicy navigation_policy(shell::AssetOrigin origin, std::shared
 }
 
 shell::PermissionPolicy permission_policy(shell::AssetOrigin origin) {
-  return [origin = std::move(origin)](const std::optional<std::string>& page_url, shell::PermissionKind kind) {
-    return judge_permission(page_url, kind, origin);
+  return [origin = std::move(origin)](const std::optional<std::string>& requesting_origin, shell::PermissionKind kind) {
+    return judge_permission(requesting_origin, kind, origin);
   };
 }
 

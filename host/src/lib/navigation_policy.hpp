@@ -20,7 +20,8 @@ enum class NavigationVerdict { Allow, OpenExternally, Deny };
 bool is_asset_address(std::string_view address, const shell::AssetOrigin& origin);
 
 NavigationVerdict judge_navigation(std::string_view destination, const shell::AssetOrigin& origin);
-shell::PermissionAnswer judge_permission(const std::optional<std::string>& page_url, shell::PermissionKind kind,
+// `requesting_origin` is the origin of the frame that asks (see shell::PermissionPolicy).
+shell::PermissionAnswer judge_permission(const std::optional<std::string>& requesting_origin, shell::PermissionKind kind,
                                          const shell::AssetOrigin& origin);
 
 // The policies as windows install them. Denied web and mail links are handed to `opener`.

@@ -50,18 +50,22 @@ struct PermissionCase {
   PermissionAnswer answer;
 };
 
-TEST(Permission, GrantsMicrophoneAndCameraToOwnPagesOnly) {
+// Judged by the origin of the frame that asks: the application's own frames only.
+TEST(Permission, GrantsMicrophoneAndCameraToOwnFramesOnly) {
   const PermissionCase cases[] = {
       {std::nullopt, PermissionKind::Microphone, PermissionAnswer::Deny},
       {"not a url", PermissionKind::Camera, PermissionAnswer::Deny},
       {"", PermissionKind::Camera, PermissionAnswer::Deny},
-      {"app://localhost/p/x/meetings/y", PermissionKind::Microphone, PermissionAnswer::Grant},
-      {"app://localhost/p/x/meetings/y", PermissionKind::Camera, PermissionAnswer::Grant},
-      {"http://app.localhost/signin", PermissionKind::Camera, PermissionAnswer::Default},
-      {"app://localhost/signin", PermissionKind::Geolocation, PermissionAnswer::Default},
-      {"app://localhost/signin", PermissionKind::Notifications, PermissionAnswer::Default},
-      {"app://localhost/signin", PermissionKind::ScreenCapture, PermissionAnswer::Default},
-      {"https://example.com/", PermissionKind::Microphone, PermissionAnswer::Default},
+      {"app://localhost", PermissionKind::Microphone, PermissionAnswer::Grant},
+      {"app://localhost/", PermissionKind::Camera, PermissionAnswer::Grant},
+      {"http://app.localhost", PermissionKind::Camera, PermissionAnswer::Default},
+      {"app://localhost", PermissionKind::Geolocation, PermissionAnswer::Default},
+      {"app://localhost", PermissionKind::Notifications, PermissionAnswer::Default},
+      {"app://localhost", PermissionKind::ScreenCapture, PermissionAnswer::Default},
+      // A frame of another site inside the application's page asks as that site.
+      {"https://example.com", PermissionKind::Microphone, PermissionAnswer::Default},
+      {"https://example.com/", PermissionKind::Camera, PermissionAnswer::Default},
+      {"app://localhost.evil", PermissionKind::Camera, PermissionAnswer::Default},
       {"http://app.localhost:8080/", PermissionKind::Camera, PermissionAnswer::Default},
   };
   for (const auto& c : cases)
@@ -75,7 +79,7 @@ TEST(Navigation, TheHttpFormIsTheApplicationsOnlyWhereTheWebviewServesIt) {
     EXPECT_EQ(judge_navigation(address, served_there), Allow) << address;
     EXPECT_NE(judge_navigation(address, kOrigin), Allow) << address;
   }
-  EXPECT_EQ(judge_permission("http://app.localhost/signin", PermissionKind::Camera, served_there), PermissionAnswer::Grant);
+  EXPECT_EQ(judge_permission("http://app.localhost", PermissionKind::Camera, served_there), PermissionAnswer::Grant);
   EXPECT_EQ(judge_navigation("http://app.localhost:8080/", served_there), Out);
 }
 

@@ -91,7 +91,7 @@ TEST_F(BuiltHost, OpensTheWindowsNamedInTheEnvironment) {
   EXPECT_EQ(checkout->options.url, "/checkout/7");
   EXPECT_EQ(remote->options.url, "http://127.0.0.1:5180/elsewhere");
   ASSERT_TRUE(remote->options.permission_policy);
-  EXPECT_EQ(remote->options.permission_policy("http://127.0.0.1:5180/elsewhere", shell::PermissionKind::Camera),
+  EXPECT_EQ(remote->options.permission_policy("http://127.0.0.1:5180", shell::PermissionKind::Camera),
             shell::PermissionAnswer::Default);
   ASSERT_TRUE(checkout->options.navigation_policy);
   EXPECT_FALSE(checkout->options.navigation_policy("file:///etc/passwd"));

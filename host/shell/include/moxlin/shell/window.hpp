@@ -46,9 +46,11 @@ enum class PermissionKind {
 };
 enum class PermissionAnswer { Grant, Deny, Default };
 
-// Asked for every permission request of a page. `page_url` is the requesting webview's current
-// address, absent when it cannot be read.
-using PermissionPolicy = std::function<PermissionAnswer(const std::optional<std::string>& page_url, PermissionKind)>;
+// Asked for every permission request of a page. `requesting_origin` is the origin of the frame
+// that asks ("scheme://host[:port]", perhaps with a trailing "/"), which for a frame of another
+// site is that site's, not the top page's; absent when it cannot be read.
+using PermissionPolicy =
+    std::function<PermissionAnswer(const std::optional<std::string>& requesting_origin, PermissionKind)>;
 
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred };
 
