@@ -70,7 +70,9 @@ after(async () => {
 
 test('a page at http://app.localhost in a bridge window gets no bridge and no microphone', async () => {
   const [report] = await waitFor('the probe page to report', () => reports.length > 0 && reports, { timeout: 30000 });
-  assert.deepEqual({ bridge: report.bridge, microphone: report.microphone }, { bridge: 'undefined', microphone: 'unanswered' });
+  // The bridge's script (with the window's token in it) is not even injected: its fetch shim,
+  // which would run first, is absent too.
+  assert.deepEqual(report, { bridge: 'undefined', shim: false, microphone: 'unanswered' });
 });
 
 test('the main window does not follow a link to http://app.localhost; the address goes to the browser', async () => {

@@ -46,7 +46,11 @@ std::string fill_bridge_placeholders(std::string_view script, const BridgeValues
 }
 
 std::string bridge_script(std::string_view fetch_shim, std::string_view document_start, const BridgeValues& values) {
-  std::string script(fetch_shim);
+  // The engine injects a script whose header names pages only into those pages, so documents of
+  // any other origin (a page at the asset origin's http form, one the window was sent to) never
+  // carry the token, whatever the script would then do.
+  std::string script = "// ==UserScript==\n// @include " + values.asset_origin + "/*\n// ==/UserScript==\n";
+  script += fetch_shim;
   script += "\n";
   script += document_start;
   return fill_bridge_placeholders(script, values);

@@ -18,7 +18,8 @@ struct BridgeValues {
 // double quotes in the template and go in JSON-escaped.
 std::string fill_bridge_placeholders(std::string_view script, const BridgeValues& values);
 
-// fetch shim + "\n" + document-start script, filled.
+// A header that limits the script to pages of the asset origin, then fetch shim + "\n" +
+// document-start script, filled.
 std::string bridge_script(std::string_view fetch_shim, std::string_view document_start, const BridgeValues& values);
 
 // A fresh 128-bit token from the operating system's cryptographic source: 32 lower-case hex digits.

@@ -30,9 +30,9 @@ TEST(BridgeScript, AValueThatLooksLikeAPlaceholderIsNotExpandedAgain) {
             "__MOXLIN_IPC_TOKEN__|00ff");
 }
 
-TEST(BridgeScript, PutsTheFetchShimFirst) {
+TEST(BridgeScript, IsForPagesOfTheAssetOriginOnlyAndPutsTheFetchShimFirst) {
   EXPECT_EQ(bridge_script("shim(__MOXLIN_ASSET_ORIGIN__);", "start(__MOXLIN_IPC_PORT__);", kValues),
-            "shim(app://localhost);\nstart(41234);");
+            "// ==UserScript==\n// @include app://localhost/*\n// ==/UserScript==\nshim(app://localhost);\nstart(41234);");
 }
 
 TEST(BridgeScript, TokensAre128BitLowerCaseHexAndFresh) {
