@@ -1,5 +1,6 @@
 #include "lib/navigation_policy.hpp"
 
+#include "lib/external_address.hpp"
 #include "lib/url.hpp"
 
 namespace moxlin::host {
@@ -41,7 +42,7 @@ shell::NavigationPolicy navigation_policy(shell::AssetOrigin origin, std::shared
         return true;
       case NavigationVerdict::OpenExternally:
         // The page stays where it is; the link opens in the user's browser or mail program.
-        opener->open(destination);
+        if (auto url = parse_url(destination)) opener->open(external_address(std::move(*url)));
         return false;
       case NavigationVerdict::Deny:
         return false;

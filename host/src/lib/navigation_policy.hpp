@@ -14,6 +14,7 @@
 namespace moxlin::host {
 
 enum class NavigationVerdict { Allow, OpenExternally, Deny };
+// What leaves with OpenExternally goes through external_address (lib/external_address.hpp).
 
 // An address of the application's own pages (custom scheme, and the http form where the
 // platform's webview serves the application there), blob addresses of those pages included.

@@ -4,10 +4,13 @@
 
 #include <ostream>
 
+#include "lib/built_host_fixture.hpp"
+
 namespace moxlin::host {
 namespace {
 
 using shell::PermissionAnswer;
+using test_support::HostCommands;
 using shell::PermissionKind;
 
 const shell::AssetOrigin kOrigin{};
@@ -81,6 +84,15 @@ TEST(Navigation, TheHttpFormIsTheApplicationsOnlyWhereTheWebviewServesIt) {
   }
   EXPECT_EQ(judge_permission("http://app.localhost", PermissionKind::Camera, served_there), PermissionAnswer::Grant);
   EXPECT_EQ(judge_navigation("http://app.localhost:8080/", served_there), Out);
+}
+
+TEST_F(HostCommands, NavigationHandsTheBrowserAndMailProgramNeitherCredentialsNorAttachments) {
+  const auto& policy = app->fake_window("main")->options.navigation_policy;
+  EXPECT_FALSE(policy("https://user:secret@example.com/account?x=1"));
+  EXPECT_FALSE(policy("mailto:help@example.com?attach=/etc/passwd&body=hi"));
+  wait_until_idle();
+  EXPECT_EQ(app->opener_fake.opened,
+            (std::vector<std::string>{"https://example.com/account?x=1", "mailto:help@example.com?body=hi"}));
 }
 
 TEST(NavigationPolicy, DeniesExternalLinksEvenBeforeAnApplicationIsBound) {

@@ -1,5 +1,7 @@
 #include "lib/open_external.hpp"
 
+#include "lib/external_address.hpp"
+
 #include "lib/url.hpp"
 #include "moxlin/shell/app.hpp"
 
@@ -27,7 +29,7 @@ shell::Result<std::string> external_link_target(std::string_view text) {
   auto url = parse_url(text);
   if (!url) return shell::fail("Invalid link");
   if (!opens_externally(*url)) return shell::fail("This link cannot be opened");
-  return url->text();
+  return external_address(std::move(*url));
 }
 
 shell::CommandSpec open_external_command() {

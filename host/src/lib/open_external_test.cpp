@@ -37,6 +37,11 @@ TEST_F(HostCommands, OpenExternalHandsTheNormalisedAddressToTheOpener) {
       {"HTTPS://Docs.Example.com/guide/setup?step=2&lang=en#top", "https://docs.example.com/guide/setup?step=2&lang=en#top"},
       {"http://example.com", "http://example.com/"},
       {"mailto:team@example.com?subject=Hello", "mailto:team@example.com?subject=Hello"},
+      // Mail programs attach the files these name; a link must not send the user's files away.
+      {"mailto:team@example.com?attach=/etc/passwd&subject=Hi&Attachment=%2Fhome%2Fa%2F.ssh%2Fid_rsa&att%61ch=x",
+       "mailto:team@example.com?subject=Hi"},
+      {"mailto:team@example.com?attach=/etc/passwd", "mailto:team@example.com"},
+      {"https://example.com/files?attach=report.pdf", "https://example.com/files?attach=report.pdf"},
   };
   std::vector<std::string> expected;
   for (auto [url, opened] : cases) {
