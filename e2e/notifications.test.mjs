@@ -62,6 +62,24 @@ test('a notification reaches the desktop, and a click on it reaches the page wit
   assert.deepEqual(heard, [sent]);
 });
 
+test('a daemon that renders markup gets the body as text, so a message cannot style itself or add links', async () => {
+  const body = '<b>Ben</b> & <a href="https://evil.example/">you</a>';
+  const before = daemon.notifications().length;
+  try {
+    await daemon.setCapabilities(['body', 'body-markup', 'actions', 'sound']);
+    assert.deepEqual(await invoke('plugin:notification|notify', { title: 'Ben', body }), { ok: null });
+    await daemon.setCapabilities(['body', 'actions', 'sound']);
+    assert.deepEqual(await invoke('plugin:notification|notify', { title: 'Ben', body }), { ok: null });
+  } finally {
+    await daemon.setCapabilities(['body', 'actions', 'sound']);
+  }
+  const shown = await waitFor('the daemon to show both', () => daemon.notifications().length >= before + 2 && daemon.notifications().slice(before));
+  assert.deepEqual(shown.map((n) => n.body), [
+    '&lt;b&gt;Ben&lt;/b&gt; &amp; &lt;a href=&quot;https://evil.example/&quot;&gt;you&lt;/a&gt;',
+    body,
+  ]);
+});
+
 test('clicks on notifications of other applications, or on ones already closed, are not passed on', async () => {
   assert.deepEqual(await invoke('plugin:notification|notify', { title: 'Closed soon', body: 'x' }), { ok: null });
   const closed = await waitFor('the daemon to show it', () => daemon.notifications().find((n) => n.summary === 'Closed soon'));

@@ -80,6 +80,9 @@ export class NotificationDaemon extends StandIn {
 
   // The user clicks the notification (the daemon's "default" action).
   click(notificationId, action = 'default') { return this.request('click', { notificationId, action }); }
+
+  // What the daemon says it can do from now on ("body-markup": it renders markup in bodies).
+  setCapabilities(capabilities) { return this.request('capabilities', { capabilities }); }
 }
 
 export async function startTrayHost() { return new TrayHost().ready(); }

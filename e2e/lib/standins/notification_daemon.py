@@ -33,10 +33,12 @@ class Daemon(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, PATH)
         self.next_id = 1
+        # What the test says this daemon can do; "body-markup" makes it one that renders markup.
+        self.capabilities = ["body", "actions", "sound"]
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["body", "actions", "sound"]
+        return self.capabilities
 
     @dbus.service.method(NAME, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -73,6 +75,7 @@ def main():
     serve_commands({
         "click": lambda c: (daemon.ActionInvoked(c["notificationId"], c.get("action", "default")), {"ok": True})[1],
         "close": lambda c: (daemon.NotificationClosed(c["notificationId"], 2), {"ok": True})[1],
+        "capabilities": lambda c: (setattr(daemon, "capabilities", list(c["capabilities"])), {"ok": True})[1],
     })
     say({"event": "ready", "name": name.get_name()})
     GLib.MainLoop().run()

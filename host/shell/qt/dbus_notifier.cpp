@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/html_text.hpp"
+
 namespace moxlin::shell::qt {
 namespace {
 
@@ -19,6 +21,15 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QList<QVari
   QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   message.setArguments(args);
   return bus.call(message, QDBus::Block, kCallTimeoutMs);
+}
+
+// A service that renders markup in bodies would let a message style itself or add links; there
+// the body goes as text. Asked each time: the service may have been replaced since.
+QString body_for_service(QDBusConnection& bus, const std::string& body) {
+  const QDBusMessage capabilities = call(bus, QStringLiteral("GetCapabilities"));
+  const bool renders_markup = capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty() &&
+                              capabilities.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+  return QString::fromStdString(renders_markup ? core::html_escaped(body) : body);
 }
 
 }  // namespace
@@ -48,7 +59,7 @@ Status DbusNotifier::send(const Notification& notification) {
       uint{0},      // a new notification, replacing none
       QString(),    // no icon of its own: the service shows the application's
       QString::fromStdString(notification.title),
-      QString::fromStdString(notification.body),
+      body_for_service(bus, notification.body),
       QStringList{QStringLiteral("default"), QStringLiteral("Open")},
       hints,
       int{-1},      // the service's own expiry
