@@ -1,12 +1,12 @@
 #include "single_instance.hpp"
 
-#include <unistd.h>
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+
+#include "private_folder.hpp"
 
 namespace moxlin::shell::qt {
 namespace {
@@ -19,11 +19,12 @@ QString qpath(const std::filesystem::path& path) { return QString::fromStdString
 
 }  // namespace
 
-InstancePaths instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir) {
-  if (runtime_dir) return {*runtime_dir / (identifier + ".lock"), *runtime_dir / (identifier + ".socket")};
-  const std::filesystem::path temp = QDir::tempPath().toStdString();
-  const std::string user = std::to_string(getuid());
-  return {temp / (identifier + "-" + user + ".lock"), temp / (identifier + "-" + user + ".socket")};
+Result<InstancePaths> instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir,
+                                     const std::filesystem::path& temp_dir) {
+  if (runtime_dir) return InstancePaths{*runtime_dir / (identifier + ".lock"), *runtime_dir / (identifier + ".socket")};
+  auto folder = private_folder(identifier, std::nullopt, temp_dir);
+  if (!folder) return std::unexpected(folder.error());
+  return InstancePaths{*folder / "instance.lock", *folder / "instance.socket"};
 }
 
 InstanceLock::InstanceLock(const InstancePaths& paths) : file_(qpath(paths.lock)) {

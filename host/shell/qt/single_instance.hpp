@@ -20,9 +20,11 @@ struct InstancePaths {
   std::filesystem::path socket;
 };
 
-// In the user's runtime directory when there is one; otherwise in the temp directory, with the
-// user id in the names so users do not meet.
-InstancePaths instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir);
+// In the user's runtime directory when there is one; otherwise in a folder of the user's own in the
+// temp directory (private_folder.hpp), where no other user can take the names first or reach
+// the socket. An error when that folder is not the user's.
+Result<InstancePaths> instance_paths(const std::string& identifier, const std::optional<std::filesystem::path>& runtime_dir,
+                                     const std::filesystem::path& temp_dir);
 
 // The lock alone. It needs no application object, so a start can learn whether it is the first
 // before paying for the windowing system.

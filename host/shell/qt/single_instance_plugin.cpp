@@ -16,8 +16,8 @@
 namespace moxlin::shell {
 namespace {
 
-qt::InstancePaths paths_for(const std::string& identifier) {
-  return qt::instance_paths(identifier, qt::xdg_base(qt::process_environment()).runtime_dir);
+Result<qt::InstancePaths> paths_for(const std::string& identifier) {
+  return qt::instance_paths(identifier, qt::xdg_base(qt::process_environment()).runtime_dir, QDir::tempPath().toStdString());
 }
 
 // Whether or not the running instance took it, this process has nothing more to do, and it has
@@ -43,9 +43,10 @@ class SingleInstancePlugin final : public Plugin, public qt::EarlyInstanceClaim 
 
   Status claim_before_application(const std::string& identifier, const std::vector<std::string>& args) override {
     const auto paths = paths_for(identifier);
-    auto lock = qt::InstanceLock::take(paths);
+    if (!paths) return std::unexpected(paths.error());
+    auto lock = qt::InstanceLock::take(*paths);
     if (!lock) return std::unexpected(lock.error());
-    if (!*lock) hand_over_and_end(paths, args);
+    if (!*lock) hand_over_and_end(*paths, args);
     lock_ = std::move(*lock);
     return {};
   }
@@ -54,10 +55,11 @@ class SingleInstancePlugin final : public Plugin, public qt::EarlyInstanceClaim 
     auto* qt_app = dynamic_cast<qt::QtApp*>(&app);
     if (!qt_app) return fail("The single-instance plugin needs the desktop backend.");
     const auto paths = paths_for(app.info().identifier);
+    if (!paths) return std::unexpected(paths.error());
     if (!lock_) {
       if (auto claimed = claim_before_application(app.info().identifier, app.process_args()); !claimed) return claimed;
     }
-    auto guard = qt::InstanceGuard::listen(paths, std::move(lock_), [&app, handler = handler_](qt::ForwardedStart start) {
+    auto guard = qt::InstanceGuard::listen(*paths, std::move(lock_), [&app, handler = handler_](qt::ForwardedStart start) {
       // The program path is not a link; the handler still hears the whole command line.
       const std::vector<std::string> passed(start.args.empty() ? start.args.end() : start.args.begin() + 1,
                                             start.args.end());

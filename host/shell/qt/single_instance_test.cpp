@@ -21,7 +21,7 @@ class SingleInstanceTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "moxlin-instance-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    paths_ = instance_paths("app.moxlin.desktop", dir_);
+    paths_ = instance_paths("app.moxlin.desktop", dir_, dir_).value();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -32,9 +32,22 @@ class SingleInstanceTest : public ::testing::Test {
 TEST_F(SingleInstanceTest, NamesItsFilesFromTheIdentifier) {
   EXPECT_EQ(paths_.lock, dir_ / "app.moxlin.desktop.lock");
   EXPECT_EQ(paths_.socket, dir_ / "app.moxlin.desktop.socket");
-  // Without a runtime directory the temp directory is shared, so the user is in the name.
-  const auto shared = instance_paths("app.moxlin.desktop", std::nullopt);
-  EXPECT_NE(shared.lock.filename().string().find(std::to_string(getuid())), std::string::npos);
+}
+
+// Every user shares the temp directory: names there could be taken, or the socket reached, by
+// another user, so without a runtime directory the files sit in a folder of the user's own.
+TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheFilesSitInAPrivateFolder) {
+  const auto paths = instance_paths("app.moxlin.desktop", std::nullopt, dir_);
+  ASSERT_TRUE(paths) << paths.error();
+  const fs::path folder = dir_ / ("app.moxlin.desktop-" + std::to_string(geteuid()));
+  EXPECT_EQ(paths->lock, folder / "instance.lock");
+  EXPECT_EQ(paths->socket, folder / "instance.socket");
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  // A link planted under that name by someone else is not followed.
+  fs::remove(folder);
+  fs::create_directory(dir_ / "planted");
+  fs::create_directory_symlink(dir_ / "planted", folder);
+  EXPECT_FALSE(instance_paths("app.moxlin.desktop", std::nullopt, dir_));
 }
 
 TEST_F(SingleInstanceTest, TheFirstHoldsTheLockUntilItEnds) {
