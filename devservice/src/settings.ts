@@ -73,6 +73,23 @@ function webOrigin(value: string): string {
   return url.origin;
 }
 
+/** Names and addresses that always mean this machine (what it listens on, not a URL's host). */
+function isLoopback(host: string): boolean {
+  return host === 'localhost' || host === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
+}
+
+/**
+ * With the Auth emulator the service trusts tokens nobody signed, so anyone who could reach it
+ * could be anyone: it listens on this machine alone.
+ */
+function listenAddress(env: Env, name: string, authMode: AuthMode): string {
+  const host = text(env, name) ?? '127.0.0.1';
+  if (authMode === 'emulator' && !isLoopback(host)) {
+    throw new Error(`${name} must be a loopback address while MOXLIN_AUTH_MODE is "emulator", not "${host}".`);
+  }
+  return host;
+}
+
 function port(env: Env, name: string, fallback: number): number {
   const value = text(env, name);
   if (value === undefined) return fallback;
@@ -115,7 +132,7 @@ export function readSettings(env: Env = process.env): Settings {
   if (authMode !== 'emulator' && authMode !== 'signed') {
     throw new Error(`MOXLIN_AUTH_MODE must be "emulator" or "signed", not "${authMode}".`);
   }
-  const host = text(env, 'MOXLIN_DEVSERVICE_HOST') ?? '127.0.0.1';
+  const host = listenAddress(env, 'MOXLIN_DEVSERVICE_HOST', authMode);
   const servicePort = port(env, 'MOXLIN_DEVSERVICE_PORT', 5180);
   const extraOrigins = (text(env, 'MOXLIN_CORS_ORIGINS') ?? '').split(',').map((o) => o.trim()).filter(Boolean);
   return {
@@ -131,7 +148,7 @@ export function readSettings(env: Env = process.env): Settings {
     webAppOrigin: webOrigin(text(env, 'MOXLIN_WEB_APP_ORIGIN') ?? `http://${host}:${servicePort}`),
     corsOrigins: [...DESKTOP_ASSET_ORIGINS, ...extraOrigins],
     testControls: text(env, 'MOXLIN_DEVSERVICE_TEST_CONTROLS') === '1',
-    storageHost: text(env, 'MOXLIN_STORAGE_HOST') ?? '127.0.0.1',
+    storageHost: listenAddress(env, 'MOXLIN_STORAGE_HOST', authMode),
     storagePort: port(env, 'MOXLIN_STORAGE_PORT', 9443),
     seedPassword: text(env, 'MOXLIN_SEED_PASSWORD') ?? 'moxlin-dev-password',
     bodyLimitBytes: 1024 * 1024,
