@@ -1,26 +1,22 @@
-// The local dev stack for end-to-end tests: an Auth emulator of the test file's own (never a
-// running one of the developer's, whose accounts and mails the tests would change), a freshly
-// seeded SQLite file in a temp folder, the devservice on 127.0.0.1:5180 (the origin the web
-// build has baked in) and the media room on a free port (the devservice hands its URL out).
-// Tests run one file at a time, so one stack at a time holds the ports.
+// The local dev stack for end-to-end tests: the test run's shared Auth emulator, emptied for this
+// test file (scripts/run-tests starts it), or else an emulator of the file's own (never a running
+// one of the developer's, whose accounts and mails the tests would change); a freshly seeded
+// SQLite file in a temp folder, the devservice on 127.0.0.1:5180 (the origin the web build has
+// baked in) and the media room on a free port (the devservice hands its URL out). Tests run one
+// file at a time, so one stack at a time holds the ports.
 import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { devserviceDir, devserviceModule } from './devserviceModules.mjs';
 
-const devserviceDir = fileURLToPath(new URL('../../devservice/', import.meta.url));
 const tsxCli = join(devserviceDir, 'node_modules', 'tsx', 'dist', 'cli.mjs');
 const mainTs = join(devserviceDir, 'src', 'main.ts');
 export const DEV_API_ORIGIN = 'http://127.0.0.1:5180';
 const DEV_EMULATOR_PORT = 9099;
-
-async function loadEmulatorStarter() {
-  const { tsImport } = await import(pathToFileURL(join(devserviceDir, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs')).href);
-  return tsImport('./src/identity/authEmulator.ts', pathToFileURL(join(devserviceDir, 'package.json')).href);
-}
+const PROJECT_ID = 'demo-moxlin';
 
 function run(args, env) {
   return new Promise((resolve, reject) => {
@@ -63,6 +59,19 @@ function freePort() {
   });
 }
 
+// The stack's processes end with the test process even when it ends without stopping the stack
+// (an error nothing caught): left running, they would hold the ports and fail every later file.
+const stackProcesses = new Set();
+// TERM, not KILL: tsx passes it on to the process that runs the service.
+process.on('exit', () => {
+  for (const child of stackProcesses) child.kill('SIGTERM');
+});
+function tracked(child) {
+  stackProcesses.add(child);
+  child.once('exit', () => stackProcesses.delete(child));
+  return child;
+}
+
 async function stopChild(child) {
   if (!child || child.exitCode !== null) return;
   const exited = new Promise((r) => child.once('exit', r));
@@ -76,7 +85,7 @@ function mediaRoomProcess(env, url) {
   let child = null;
   let output = '';
   const start = async () => {
-    child = spawn(process.execPath, [tsxCli, mainTs, 'media-room'], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    child = tracked(spawn(process.execPath, [tsxCli, mainTs, 'media-room'], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] }));
     child.stdout.on('data', (c) => (output += c));
     child.stderr.on('data', (c) => (output += c));
     await waitUntilAnswering(`${url.replace(/^ws/, 'http')}/rtc/validate`, child, () => output, 'The media room');
@@ -93,6 +102,30 @@ function mediaRoomProcess(env, url) {
 }
 
 /**
+ * The Auth emulator at the dev stack's address, 127.0.0.1:9099, where the web build reaches it:
+ * the test run's shared one emptied for this file (its stop leaves it running for the next file),
+ * or one started for this file when the run has none.
+ */
+async function emulatorForThisFile() {
+  const host = `127.0.0.1:${DEV_EMULATOR_PORT}`;
+  const shared = await devserviceModule('./src/identity/testEmulator.ts');
+  const run = shared.testRunEmulator();
+  if (!run.ok) throw new Error(run.message);
+  if (run.host !== null) {
+    if (run.host !== host) throw new Error(`The test run's Auth emulator answers at ${run.host}; the web build reaches one only at ${host}.`);
+    const emptied = await shared.resetEmulator(run.host, PROJECT_ID);
+    if (!emptied.ok) throw new Error(emptied.message);
+    return { host: run.host, stop: async () => undefined };
+  }
+  if (await answers(`http://${host}/`)) {
+    throw new Error(`Something already answers at ${host}; stop it (a running dev stack's Auth emulator?) before the end-to-end tests, which start one of their own.`);
+  }
+  const { startEmulator } = await devserviceModule('./src/identity/authEmulator.ts');
+  // testHome.mjs has taken MOXLIN_AUTH_EMULATOR_HOST out of the environment, so this starts one.
+  return startEmulator({ port: DEV_EMULATOR_PORT });
+}
+
+/**
  * Starts the stack. `testControls` turns on the devservice's /__test routes (request delays).
  * `storagePort` is where the upload storage listens: any free port unless given (the desktop
  * host's dev build sends pieces to 9443 only).
@@ -106,14 +139,7 @@ export async function startDevStack({ testControls = false, storagePort = 0 } = 
   if (await answers(`${DEV_API_ORIGIN}/api/v1/health`)) {
     throw new Error(`Something already answers at ${DEV_API_ORIGIN}; stop it (a running dev stack?) before the end-to-end tests.`);
   }
-  // The web build reaches the emulator at the dev stack's address, 127.0.0.1:9099.
-  const emulatorHost = `127.0.0.1:${DEV_EMULATOR_PORT}`;
-  if (await answers(`http://${emulatorHost}/`)) {
-    throw new Error(`Something already answers at ${emulatorHost}; stop it (a running dev stack's Auth emulator?) before the end-to-end tests, which start one of their own.`);
-  }
-  const { startEmulator } = await loadEmulatorStarter();
-  // testHome.mjs has taken MOXLIN_AUTH_EMULATOR_HOST out of the environment, so this starts one.
-  const emulator = await startEmulator({ port: DEV_EMULATOR_PORT });
+  const emulator = await emulatorForThisFile();
   const dataDir = mkdtempSync(join(tmpdir(), 'moxlin-e2e-devservice-'));
   let service = null;
   let media = null;
@@ -142,7 +168,7 @@ export async function startDevStack({ testControls = false, storagePort = 0 } = 
     media = mediaRoomProcess(env, mediaUrl);
     await media.start();
     let output = '';
-    service = spawn(process.execPath, [tsxCli, mainTs, 'serve'], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    service = tracked(spawn(process.execPath, [tsxCli, mainTs, 'serve'], { cwd: devserviceDir, env, stdio: ['ignore', 'pipe', 'pipe'] }));
     service.stdout.on('data', (c) => (output += c));
     service.stderr.on('data', (c) => (output += c));
     await waitUntilAnswering(`${DEV_API_ORIGIN}/api/v1/health`, service, () => output);

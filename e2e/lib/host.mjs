@@ -82,7 +82,16 @@ export class Host {
     this.stderr = '';
     child.stdout.on('data', (d) => { this.stdout += d; });
     child.stderr.on('data', (d) => { this.stderr += d; });
-    this.exited = new Promise((resolveExit) => child.on('exit', (code, signal) => resolveExit({ code, signal })));
+    // A client that cannot be started at all (a binary being rebuilt, say) fails the test that
+    // started it, instead of an unhandled error ending the test process with its stack running.
+    this.startError = null;
+    this.exited = new Promise((resolveExit) => {
+      child.on('exit', (code, signal) => resolveExit({ code, signal }));
+      child.on('error', (error) => {
+        this.startError = error;
+        resolveExit({ code: null, signal: null, error });
+      });
+    });
     this.browser = null;
   }
 
@@ -95,6 +104,7 @@ export class Host {
   async connect() {
     const browserURL = `http://127.0.0.1:${this.debugPort}`;
     this.browser = await waitFor('the remote-debugging endpoint', async () => {
+      if (this.startError) throw new Error(`the client could not be started: ${this.startError.message}`);
       if (this.child.exitCode !== null) throw new Error(`client exited with ${this.child.exitCode}: ${this.stderr.slice(-2000)}`);
       return puppeteer.connect({ browserURL, defaultViewport: null });
     });
