@@ -6,6 +6,7 @@
 import type { MediaStreamTrack, RTCRtpReceiver, RtpPacket } from 'werift';
 import { TrackType, VideoQuality, type TrackInfo } from '@livekit/protocol';
 import { audioLevelOf } from './activeSpeakers.js';
+import { LossMeter } from './connectionQuality.js';
 import type { DownTrack, DownTrackSource } from './downTrack.js';
 import { chooseLayer, KeyFrameThrottle, qualityOfRid, type Layer } from './layers.js';
 
@@ -16,7 +17,11 @@ interface Incoming {
   receiver: RTCRtpReceiver;
   ssrc?: number;
   lastAt: number;
+  loss: LossMeter;
 }
+
+/** Unmuted media that sent nothing for this long counts as stopped. */
+const STOPPED_MS = 5000;
 
 export class PublishedTrack implements DownTrackSource {
   readonly kind: 'audio' | 'video';
@@ -58,7 +63,7 @@ export class PublishedTrack implements DownTrackSource {
   /** Starts reading one layer's RTP. */
   attachLayer(rid: string, track: MediaStreamTrack, receiver: RTCRtpReceiver): void {
     if (this.incoming.has(rid)) return;
-    const layer: Incoming = { receiver, lastAt: 0 };
+    const layer: Incoming = { receiver, lastAt: 0, loss: new LossMeter() };
     this.incoming.set(rid, layer);
     this.receiving = true;
     track.onReceiveRtp.subscribe((packet: RtpPacket) => this.receive(rid, layer, packet));
@@ -68,12 +73,32 @@ export class PublishedTrack implements DownTrackSource {
     const firstPacket = layer.ssrc === undefined;
     layer.ssrc = packet.header.ssrc;
     layer.lastAt = Date.now();
+    layer.loss.packet(packet.header.sequenceNumber);
     if (firstPacket) for (const down of this.downs.values()) down.retarget();
     if (this.audioLevelExtId !== undefined) {
       const level = audioLevelOf(packet.header.extensions.find((e) => e.id === this.audioLevelExtId)?.payload);
       if (level !== undefined) this.onAudioLevel(level);
     }
     for (const down of this.downs.values()) down.forward(rid, packet);
+  }
+
+  /** Packets expected and received on every layer since the last reading. */
+  takeLoss(): { expected: number; received: number } {
+    let expected = 0;
+    let received = 0;
+    for (const layer of this.incoming.values()) {
+      const reading = layer.loss.take();
+      expected += reading.expected;
+      received += reading.received;
+    }
+    return { expected, received };
+  }
+
+  /** Unmuted media that arrived once and has not arrived for a while (no layer sends). */
+  stopped(now = Date.now()): boolean {
+    if (this.info.muted || this.incoming.size === 0) return false;
+    const last = Math.max(...[...this.incoming.values()].map((l) => l.lastAt));
+    return last > 0 && now - last > STOPPED_MS;
   }
 
   requestKeyFrame(rid: string): void {

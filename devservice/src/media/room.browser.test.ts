@@ -84,6 +84,12 @@ describe('the media room with livekit-client in Chromium', () => {
     await flowing(bob, 'alice', 'microphone');
     await flowing(alice, 'bob', 'camera');
     await flowing(alice, 'bob', 'microphone');
+    // The room rates connections from the packets it lost: on loopback, excellent, or good when
+    // the machine is so loaded that the room's socket drops some.
+    const rated = (p: CallPage, who: string) =>
+      until(`${p.identity} learns ${who}'s connection quality`, () => seen(p), (s) => s.events.some((e) => /^quality:(\w+)=(excellent|good)$/.exec(e)?.[1] === who), MEDIA_LIMIT_MS);
+    await rated(bob, 'alice');
+    await rated(alice, 'alice');
   }, 180_000);
 
   it('forwards the simulcast layer that fits the element showing it, switching when the element grows', async () => {

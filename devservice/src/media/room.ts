@@ -4,11 +4,12 @@
  * change a client must see goes out as the LiveKit signal message that carries it.
  */
 import {
-  DataPacket, DataPacket_Kind, DisconnectReason, LeaveRequest, LeaveRequest_Action, ParticipantInfo_State, ParticipantUpdate,
+  ConnectionQualityInfo, ConnectionQualityUpdate, DataPacket, DataPacket_Kind, DisconnectReason, LeaveRequest, LeaveRequest_Action, ParticipantInfo_State, ParticipantUpdate,
   protoInt64, Room as RoomInfo, RoomUpdate, SpeakerInfo, SpeakersChanged, SubscribedCodec, SubscribedQuality, SubscribedQualityUpdate,
   TrackUnpublishedResponse, VideoQuality, type ParticipantInfo,
 } from '@livekit/protocol';
 import { ActiveSpeakers } from './activeSpeakers.js';
+import { judgeQuality } from './connectionQuality.js';
 import { dataRecipients, stampSender } from './dataRouting.js';
 import { DownTrack } from './downTrack.js';
 import type { Participant } from './participant.js';
@@ -24,6 +25,7 @@ export interface RoomRecord {
 }
 
 const TICK_MS = 250;
+const QUALITY_EVERY_TICKS = 8;
 const ALL_QUALITIES = [VideoQuality.LOW, VideoQuality.MEDIUM, VideoQuality.HIGH];
 const DYNACAST_REPEAT_MS = 3000;
 
@@ -33,6 +35,9 @@ export class Room {
   private readonly speakers = new ActiveSpeakers();
   private readonly dynacast = new Map<string, { key: string; at: number }>();
   private readonly ticker: NodeJS.Timeout;
+  private ticks = 0;
+  private lastQuality = '';
+  private quality: ConnectionQualityInfo[] = [];
 
   constructor(
     readonly record: RoomRecord,
@@ -64,6 +69,7 @@ export class Room {
     this.participants.set(p.identity, p);
     if (!p.permission.hidden) this.broadcast([p.info()], p);
     if (p.autoSubscribe) for (const other of this.participants.values()) for (const track of other.tracks.values()) this.subscribe(p, track);
+    this.sendQuality(p);
   }
 
   /** Sends participant changes to everyone in the room (but `except`). */
@@ -173,11 +179,38 @@ export class Room {
   }
 
   private tick(): void {
+    if (++this.ticks % QUALITY_EVERY_TICKS === 0) this.updateQuality();
     this.announceSpeakers(this.speakers.update(Date.now()));
     for (const p of this.participants.values()) {
       for (const down of p.downs.values()) down.retarget();
       for (const track of p.tracks.values()) if (track.kind === 'video') this.updateDynacast(p, track);
     }
+  }
+
+  /** Everyone's connection quality, sent to everyone when any of it changed. */
+  private updateQuality(): void {
+    const infos = this.visible().map((p) => {
+      let expected = 0;
+      let received = 0;
+      for (const track of p.tracks.values()) {
+        const reading = track.takeLoss();
+        expected += reading.expected;
+        received += reading.received;
+      }
+      const connected = p.departureTimer === undefined && p.transport.publisher.connectionState === 'connected';
+      const mediaStopped = [...p.tracks.values()].some((t) => t.stopped());
+      return new ConnectionQualityInfo({ participantSid: p.sid, ...judgeQuality({ connected, mediaStopped, expected, received }) });
+    });
+    const key = infos.map((i) => `${i.participantSid}:${i.quality}`).join(',');
+    this.quality = infos;
+    if (key === this.lastQuality) return;
+    this.lastQuality = key;
+    for (const p of this.participants.values()) this.sendQuality(p);
+  }
+
+  /** The latest connection qualities, to one participant (also when it joins). */
+  sendQuality(p: Participant): void {
+    if (this.quality.length) p.send({ case: 'connectionQuality', value: new ConnectionQualityUpdate({ updates: this.quality }) });
   }
 
   private announceSpeakers(changes: { sid: string; level: number; active: boolean }[]): void {

@@ -114,7 +114,9 @@ export class Session {
       const section = sections.find((s) => s.mid === mid);
       if (track && section && (!section.sending || (section.cid && p.tracksByCid.get(section.cid) !== track))) this.room.unpublish(p, track, true);
     }
-    const answer = await p.transport.answer(offer);
+    // A stuck answer stalls every later request of this participant: make it visible.
+    const slow = setTimeout(() => this.log(`${p.identity}: offer ${offer.id} still unanswered after 5 s`), 5000);
+    const answer = await p.transport.answer(offer).finally(() => clearTimeout(slow));
     p.send({ case: 'answer', value: answer });
   }
 

@@ -37,6 +37,7 @@
     r.on(E.ParticipantMetadataChanged, (_old, p) => note(`metadata:${p.identity}=${p.metadata}`));
     r.on(E.ParticipantAttributesChanged, (changed, p) => note(`attributes:${p.identity}=${JSON.stringify(changed)}`));
     r.on(E.ParticipantPermissionsChanged, (_old, p) => note(`permissions:${p.identity}`));
+    r.on(E.ConnectionQualityChanged, (quality, p) => note(`quality:${p.identity}=${quality}`));
     r.on(E.ActiveSpeakersChanged, (speakers) => seen.speakers.push(speakers.map((p) => p.identity)));
     r.on(E.DataReceived, (payload, p, kind, topic) => {
       seen.data.push({ from: p ? p.identity : null, text: new TextDecoder().decode(payload), topic: topic ?? null });
@@ -123,18 +124,6 @@
         }
       });
       return out;
-    },
-    /** Outbound RTP of a local track, a row per simulcast layer, and the sender's bandwidth estimate. */
-    async outbound(source) {
-      const sender = localPublication(source)?.track?.sender;
-      if (!sender) return null;
-      const layers = [];
-      let estimate = null;
-      (await sender.getStats()).forEach((s) => {
-        if (s.type === 'outbound-rtp') layers.push({ rid: s.rid ?? '', width: s.frameWidth ?? 0, bytes: s.bytesSent ?? 0, limit: s.qualityLimitationReason ?? '', active: s.active });
-        if (s.type === 'candidate-pair' && s.nominated) estimate = s.availableOutgoingBitrate ?? null;
-      });
-      return { layers: layers.sort((a, b) => a.rid.localeCompare(b.rid)), estimate, encodings: sender.getParameters().encodings.map((e) => [e.rid, e.active, e.maxBitrate]) };
     },
     /** Resizes the element showing a remote track (adaptive stream then asks for that size). */
     resize(identity, source, width, height) {
