@@ -1,7 +1,8 @@
 // The local media room under a call of BENCH_PARTICIPANTS people (default 3), each in Debian's
 // Chromium with the real livekit-client and a fake camera and microphone: connect time, join to
 // live (the connect starting until a remote video frame decodes), and the room process's CPU and
-// memory while every camera is forwarded to everyone else. Nothing here fails on a figure.
+// memory while every camera is forwarded to everyone else. BENCH_TILE=1280x720 shows the others
+// at that size, so the room forwards their largest layers. Nothing here fails on a figure.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -15,6 +16,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const devservice = join(here, '..', 'devservice');
 const PARTICIPANTS = Number(process.env.BENCH_PARTICIPANTS ?? 3);
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S ?? 20);
+const [TILE_W, TILE_H] = (process.env.BENCH_TILE ?? '320x180').split('x').map(Number);
+/** Time for publishers' bandwidth estimates to grow into larger layers after the tiles grow. */
+const RAMP_S = 15;
 const KEY = 'bench-key';
 const SECRET = 'bench-secret-bench-secret-bench-secret';
 
@@ -78,6 +82,11 @@ async function main() {
     for (const viewer of people) for (const from of people) {
       if (viewer !== from) await until(`${viewer.identity} decodes ${from.identity}`, () => viewer.run('inbound', from.identity, 'camera'), (s) => (s?.framesDecoded ?? 0) > 10, 60_000);
     }
+    if (TILE_W !== 320 || TILE_H !== 180) {
+      for (const viewer of people) for (const from of people) if (viewer !== from) await viewer.run('resize', from.identity, 'camera', TILE_W, TILE_H);
+      await sleep(RAMP_S * 1000);
+    }
+    const widths = await Promise.all(people.map((p) => p.run('inbound', people[(people.indexOf(p) + 1) % people.length].identity, 'camera')));
     const cpuBefore = treeCpuSeconds(room.pid);
     const framesBefore = await Promise.all(people.map((p) => p.run('inbound', people[(people.indexOf(p) + 1) % people.length].identity, 'camera')));
     await sleep(WINDOW_S * 1000);
@@ -89,6 +98,7 @@ async function main() {
     const memory = treeMemory(room.pid);
     const rows = [
       ['participants (camera + microphone each)', `${PARTICIPANTS}`],
+      ['tile size / decoded width at the receivers', `${TILE_W} x ${TILE_H} / ${widths.map((w) => w.width).join(', ')} px`],
       ['connect, median', `${median(connects)} ms (${connects.join(', ')})`],
       ['join to live (connect until a remote frame decodes), median', toLive.length ? `${median(toLive)} ms (${toLive.join(', ')})` : 'n/a'],
       [`media room CPU over ${WINDOW_S} s`, `${corePercent.toFixed(1)} % of one core`],
