@@ -5,10 +5,10 @@
 // at that size, so the room forwards their largest layers. Nothing here fails on a figure.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { freePort } from '../e2e/lib/host.mjs';
 import { treeCpuSeconds } from './lib/cpu.mjs';
 import { treeMemory } from './lib/memory.mjs';
 
@@ -24,14 +24,6 @@ const SECRET = 'bench-secret-bench-secret-bench-secret';
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor((s.length - 1) / 2)]; };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => { const { port } = probe.address(); probe.close(() => resolve(port)); });
-  });
-}
 
 async function devserviceModule(path) {
   const { tsImport } = await import(pathToFileURL(join(devservice, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs')).href);

@@ -6,11 +6,11 @@
 // file at a time, so one stack at a time holds the ports.
 import './testHome.mjs'; // first: everything this module starts gets the test's own home
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { devserviceDir, devserviceModule } from './devserviceModules.mjs';
+import { freePort } from './host.mjs';
 
 const tsxCli = join(devserviceDir, 'node_modules', 'tsx', 'dist', 'cli.mjs');
 const mainTs = join(devserviceDir, 'src', 'main.ts');
@@ -46,17 +46,6 @@ async function waitUntilAnswering(url, child, output, what = 'The devservice') {
     await new Promise((r) => setTimeout(r, 200));
   }
   throw new Error(`${what} did not answer at ${url} within 60 s:\n${output()}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
 }
 
 // The stack's processes end with the test process even when it ends without stopping the stack
