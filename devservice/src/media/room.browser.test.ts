@@ -31,7 +31,17 @@ const seen = (p: CallPage) => p.run<Seen>('seen');
 const inbound = (p: CallPage, from: string, source: string) => p.run<Inbound | null>('inbound', from, source);
 
 /** Waits until `viewer` decodes more video frames (or audio samples) of `from` than it had. */
-async function flowing(viewer: CallPage, from: string, source: string) {
+async function flowing(viewer: CallPage, from: string, source: string, sender?: CallPage) {
+  try {
+    return await decodes(viewer, from, source);
+  } catch (error) {
+    // Say what the sending side did, so a failure tells the room's fault from the sender's.
+    const sent = sender ? JSON.stringify(await sender.run('outbound', source)) : 'not asked';
+    throw new Error(`${(error as Error).message}; ${from} sent ${sent}`);
+  }
+}
+
+async function decodes(viewer: CallPage, from: string, source: string) {
   const field = source === 'microphone' ? 'samples' : 'framesDecoded';
   const first = await until(`${viewer.identity} receives ${from}'s ${source}`, () => inbound(viewer, from, source), (s) => (s?.[field] ?? 0) > 0, MEDIA_LIMIT_MS);
   return until(`${from}'s ${source} keeps decoding at ${viewer.identity}`, () => inbound(viewer, from, source), (s) => (s?.[field] ?? 0) > first![field] + (field === 'samples' ? 4800 : 5), MEDIA_LIMIT_MS);
@@ -80,10 +90,10 @@ describe('the media room with livekit-client in Chromium', () => {
     await alice.run('publish');
     joinTimes.push((await bob.run<{ connectMs: number }>('join', server.url, await token('bob'))).connectMs);
     await bob.run('publish');
-    await flowing(bob, 'alice', 'camera');
-    await flowing(bob, 'alice', 'microphone');
-    await flowing(alice, 'bob', 'camera');
-    await flowing(alice, 'bob', 'microphone');
+    await flowing(bob, 'alice', 'camera', alice);
+    await flowing(bob, 'alice', 'microphone', alice);
+    await flowing(alice, 'bob', 'camera', bob);
+    await flowing(alice, 'bob', 'microphone', bob);
     // The room rates connections from the packets it lost: on loopback, excellent, or good when
     // the machine is so loaded that the room's socket drops some.
     const rated = (p: CallPage, who: string) =>
@@ -133,7 +143,7 @@ describe('the media room with livekit-client in Chromium', () => {
 
     await alice.run('publishScreen');
     await sawEvent(bob, 'subscribed:alice/screen_share');
-    await flowing(bob, 'alice', 'screen_share');
+    await flowing(bob, 'alice', 'screen_share', alice);
     await alice.run('unpublish', 'screen_share');
     await sawEvent(bob, 'unpublished:alice/screen_share');
 
@@ -214,7 +224,7 @@ describe('the media room with livekit-client in Chromium', () => {
     await sawEvent(bob, 'reconnected');
     expect(server.media.rooms.get(ROOM)!.participants.get('bob')).toBe(bobInRoom);
     await until('alice still decodes bob', () => inbound(alice, 'bob', 'camera'), (s) => (s?.framesDecoded ?? 0) > before + 10, MEDIA_LIMIT_MS);
-    await flowing(bob, 'alice', 'camera');
+    await flowing(bob, 'alice', 'camera', alice);
     expect((await seen(alice)).events).not.toContain('left:bob');
   }, 180_000);
 
@@ -223,8 +233,8 @@ describe('the media room with livekit-client in Chromium', () => {
     await startRoom();
     await sawEvent(alice, 'reconnected', 90_000);
     await sawEvent(bob, 'reconnected', 90_000);
-    await flowing(bob, 'alice', 'camera');
-    await flowing(alice, 'bob', 'camera');
+    await flowing(bob, 'alice', 'camera', alice);
+    await flowing(alice, 'bob', 'camera', bob);
   }, 240_000);
 
   it('ends the room for everyone when the service deletes it', async () => {
@@ -245,9 +255,9 @@ describe('the two-connection signal path (/rtc)', () => {
         await p.run('join', server.url, await token(p.identity), { singlePeerConnection: false });
         await p.run('publish');
       }
-      await flowing(ben, 'ann', 'camera');
-      await flowing(ann, 'ben', 'camera');
-      await flowing(ann, 'ben', 'microphone');
+      await flowing(ben, 'ann', 'camera', ann);
+      await flowing(ann, 'ben', 'camera', ben);
+      await flowing(ann, 'ben', 'microphone', ben);
       await ann.run('send', 'over-v0', { destinationIdentities: ['ben'] });
       await until('ben gets ann\'s data', () => seen(ben), (s) => s.data.some((d) => d.text === 'over-v0' && d.from === 'ann'), MEDIA_LIMIT_MS);
       expect(server.media.rooms.get(ROOM)?.participants.get('ann')?.path).toBe('v0');

@@ -125,6 +125,18 @@
       });
       return out;
     },
+    /** What a local track's sender sends (a row per simulcast layer) and its bandwidth estimate. */
+    async outbound(source) {
+      const sender = localPublication(source)?.track?.sender;
+      if (!sender) return null;
+      const layers = [];
+      let estimate = null;
+      (await sender.getStats()).forEach((s) => {
+        if (s.type === 'outbound-rtp') layers.push({ rid: s.rid ?? '', bytes: s.bytesSent ?? 0, frames: s.framesEncoded ?? 0, limit: s.qualityLimitationReason ?? '', active: s.active });
+        if (s.type === 'candidate-pair' && s.nominated) estimate = s.availableOutgoingBitrate ?? null;
+      });
+      return { layers, estimate };
+    },
     /** Resizes the element showing a remote track (adaptive stream then asks for that size). */
     resize(identity, source, width, height) {
       const el = document.getElementById(`${identity}-${source}`);
