@@ -58,6 +58,8 @@ describe('the media room with livekit-client in Chromium', () => {
   let control: RoomServiceClient;
   let alice: CallPage;
   let bob: CallPage;
+  let gina: CallPage;
+  let hal: CallPage;
   const joinTimes: number[] = [];
 
   const startRoom = async () => {
@@ -107,7 +109,10 @@ describe('the media room with livekit-client in Chromium', () => {
     const small = await until('bob gets a small layer of alice', () => inbound(bob, 'alice', 'camera'), (s) => (s?.width ?? 0) > 0, MEDIA_LIMIT_MS);
     expect(small!.width).toBeLessThanOrEqual(320);
     expect(await bob.run('resize', 'alice', 'camera', 1280, 720)).toBe(true);
-    const large = await until('bob gets a larger layer of alice', () => inbound(bob, 'alice', 'camera'), (s) => (s?.width ?? 0) > small!.width, MEDIA_LIMIT_MS);
+    const large = await until('bob gets a larger layer of alice', () => inbound(bob, 'alice', 'camera'), (s) => (s?.width ?? 0) > small!.width, MEDIA_LIMIT_MS)
+      .catch(async (error: Error) => {
+        throw new Error(`${error.message}; alice sent ${JSON.stringify(await alice.run('outbound', 'camera'))}`);
+      });
     const decoded = large!.framesDecoded;
     await until('the larger layer keeps decoding', () => inbound(bob, 'alice', 'camera'), (s) => (s?.framesDecoded ?? 0) > decoded + 5, MEDIA_LIMIT_MS);
     await bob.run('resize', 'alice', 'camera', 320, 180);
@@ -141,7 +146,7 @@ describe('the media room with livekit-client in Chromium', () => {
     await alice.run('setEnabled', 'microphone', true);
     await sawEvent(bob, 'unmuted:alice/microphone');
 
-    await alice.run('publishScreen');
+    await alice.run('publishCanvas');
     await sawEvent(bob, 'subscribed:alice/screen_share');
     await flowing(bob, 'alice', 'screen_share', alice);
     await alice.run('unpublish', 'screen_share');
@@ -229,18 +234,36 @@ describe('the media room with livekit-client in Chromium', () => {
   }, 180_000);
 
   it('survives the media room restarting mid-call: both clients rejoin and decode each other again', async () => {
+    for (const p of [alice, bob]) {
+      await p.run('leave');
+      await p.page.context().close();
+    }
+    // A rejoin makes the SDK re-open a camera it made itself; Chromium's fake camera, re-opened,
+    // now and then delivers no frames at all (both pages of a browser at once). These two send a
+    // drawn canvas as their camera, which the SDK republishes as it is, and the fake microphone.
+    gina = await browser.open('gina');
+    hal = await browser.open('hal');
+    for (const p of [gina, hal]) {
+      await p.run('join', server.url, await token(p.identity));
+      await p.run('publishCanvas', 'camera');
+      await p.run('publish', { audio: true, video: false });
+    }
+    await flowing(hal, 'gina', 'camera', gina);
+    await flowing(gina, 'hal', 'camera', hal);
+
     await server.close();
     await startRoom();
-    await sawEvent(alice, 'reconnected', 90_000);
-    await sawEvent(bob, 'reconnected', 90_000);
-    await flowing(bob, 'alice', 'camera', alice);
-    await flowing(alice, 'bob', 'camera', bob);
+    await sawEvent(gina, 'reconnected', 90_000);
+    await sawEvent(hal, 'reconnected', 90_000);
+    await flowing(hal, 'gina', 'camera', gina);
+    await flowing(gina, 'hal', 'camera', hal);
+    await flowing(gina, 'hal', 'microphone', hal);
   }, 240_000);
 
   it('ends the room for everyone when the service deletes it', async () => {
     await control.deleteRoom(ROOM);
-    await sawEvent(alice, `disconnected:${DisconnectReason.ROOM_DELETED}`);
-    await sawEvent(bob, `disconnected:${DisconnectReason.ROOM_DELETED}`);
+    await sawEvent(gina, `disconnected:${DisconnectReason.ROOM_DELETED}`);
+    await sawEvent(hal, `disconnected:${DisconnectReason.ROOM_DELETED}`);
   }, 120_000);
 });
 

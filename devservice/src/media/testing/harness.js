@@ -74,8 +74,10 @@
       if (video) await room.localParticipant.setCameraEnabled(true);
       return [...room.localParticipant.trackPublications.values()].map((pub) => pub.source);
     },
-    async publishScreen() {
-      await room.localParticipant.publishTrack(canvasTrack(), { source: LK.Track.Source.ScreenShare, name: 'screen' });
+    /** Publishes a drawn canvas as a screen share, or as the camera (`source` 'camera'). */
+    async publishCanvas(source = 'screen_share') {
+      const camera = source === 'camera';
+      await room.localParticipant.publishTrack(canvasTrack(), { source: camera ? LK.Track.Source.Camera : LK.Track.Source.ScreenShare, name: camera ? 'canvas camera' : 'screen' });
     },
     async unpublish(source) {
       const pub = localPublication(source);
@@ -135,7 +137,10 @@
         if (s.type === 'outbound-rtp') layers.push({ rid: s.rid ?? '', bytes: s.bytesSent ?? 0, frames: s.framesEncoded ?? 0, limit: s.qualityLimitationReason ?? '', active: s.active });
         if (s.type === 'candidate-pair' && s.nominated) estimate = s.availableOutgoingBitrate ?? null;
       });
-      return { layers, estimate };
+      const track = localPublication(source).track.mediaStreamTrack;
+      // Chromium counts the frames a camera track delivered; none means capture, not sending, stalled.
+      const captured = track?.stats ? track.stats.deliveredFrames : null;
+      return { layers, estimate, track: track && { state: track.readyState, muted: track.muted, captured } };
     },
     /** Resizes the element showing a remote track (adaptive stream then asks for that size). */
     resize(identity, source, width, height) {
