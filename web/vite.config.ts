@@ -39,6 +39,10 @@ export default defineConfig(({ mode }) => {
     test: {
       include: ['src/**/*.test.{ts,tsx}'],
       environment: 'node',
+      // The suite runs beside the host's and the devservice's tests on two cores, where a test
+      // that moves real bytes over loopback (8 MiB pieces through jsdom's XMLHttpRequest) takes
+      // several seconds. The limit is there to end a test that hangs, not to time one.
+      testTimeout: 30_000,
     },
   };
 });

@@ -126,7 +126,8 @@ describe('the New message dialog', () => {
     await press(search(), 'Enter');
     await click(button('Open direct message'));
     await settle(() => expect($('[role="dialog"]')).toBeNull());
-    expect(document.activeElement).toBe($('form.composer[data-chat="c-new"] textarea'));
+    // The dialog's focus scope hands focus on in a task after it unmounts, so it is waited for.
+    await settle(() => expect(document.activeElement).toBe($('form.composer[data-chat="c-new"] textarea')));
   });
 
   it('makes a group of several, keeps the choice when the service refuses and shows its words', async () => {
