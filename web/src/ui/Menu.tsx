@@ -4,6 +4,7 @@
  */
 import * as RadixMenu from '@radix-ui/react-dropdown-menu';
 import type { ReactNode } from 'react';
+import './floating.css';
 import './menu.css';
 
 export interface MenuProps {

@@ -5,6 +5,7 @@
 import * as RadixPopover from '@radix-ui/react-popover';
 import type { ReactNode } from 'react';
 import { Tooltip } from './Tooltip';
+import './floating.css';
 import './popover.css';
 
 export interface PopoverProps {
