@@ -41,16 +41,17 @@ bool appears_within(const std::filesystem::path& path, std::chrono::seconds limi
 TEST_F(InstallerLaunchTest, StartsTheHeldBytesDetachedInASessionOfTheirOwn) {
   const auto marker = dir / "started";
   // A descriptor left open across exec, as a lock or socket of the program might be; above the
-  // installer's own image, which it finds on descriptor 3.
+  // installer's own image, which it finds on descriptor 3, and above 10 and 11, where the shell
+  // running the script keeps descriptors of its own.
   const int opened = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(opened, 0);
-  const int held_open = ::fcntl(opened, F_DUPFD, 10);
+  const int held_open = ::fcntl(opened, F_DUPFD, 100);
   ::close(opened);
-  ASSERT_GE(held_open, 10);
+  ASSERT_GE(held_open, 100);
   // Records whether it runs in a session of its own and whether it inherited `held_open`.
   const std::string fd = std::to_string(held_open);
   const std::string script = "#!/bin/sh\n[ \"$(ps -o sid= -p $$ | tr -d ' ')\" = \"$$\" ] && s=own || s=shared\n"
-                             "[ -e /proc/$$/fd/" + fd + " ] && f=inherited || f=clean\n"
+                             "[ \"$(readlink /proc/$$/fd/" + fd + ")\" = '" + dir.string() + "' ] && f=inherited || f=clean\n"
                              "echo \"$s $f\" > '" + marker.string() + ".part' && mv '" + marker.string() + ".part' '" +
                              marker.string() + "'\n";
   auto installer = hold_installer(bytes_of(script), "1-Moxlin.AppImage");
