@@ -1,14 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { StagePerson, VideoSource } from './stageModel';
+import { aPerson as person, showing } from './testing/people';
 import { agendaLeft, agendaPoints, badgeCount, chooseView, focusIdentity, gridPlan, isVoiceStyle, lastRemoteSpeaker } from './stageRules';
 
-const video: VideoSource = { attach: () => undefined, detach: () => undefined };
-
-function person(identity: string, extra: Partial<StagePerson> = {}): StagePerson {
-  return { identity, name: identity, avatar: null, local: false, speaking: false, micOn: true, camera: null, screen: null, quality: 'good', ...extra };
-}
-
-const me = (extra: Partial<StagePerson> = {}) => person('me', { local: true, ...extra });
+const me = (extra: Parameters<typeof person>[1] = {}) => person('me', { local: true, ...extra });
 
 describe('grid layout', () => {
   it.each([
@@ -42,7 +36,7 @@ describe('focus participant', () => {
     ['speaker layout: the last remote speaker', { people: three, pinned: null, layout: 'speaker' as const, lastSpeaker: 'ben' }, 'ben'],
     ['speaker layout without a speaker: the first remote', { people: three, pinned: null, layout: 'speaker' as const, lastSpeaker: null }, 'ada'],
     ['speaker layout alone: nobody', { people: [me()], pinned: null, layout: 'speaker' as const, lastSpeaker: null }, null],
-    ['a screen share takes the middle from the speaker', { people: [me(), person('ada', { screen: video }), person('ben')], pinned: null, layout: 'speaker' as const, lastSpeaker: 'ben' }, null],
+    ['a screen share takes the middle from the speaker', { people: [me(), person('ada', { screen: showing }), person('ben')], pinned: null, layout: 'speaker' as const, lastSpeaker: 'ben' }, null],
     ['a speaker who left falls back to the first remote', { people: three, pinned: null, layout: 'speaker' as const, lastSpeaker: 'gone' }, 'ada'],
   ])('%s', (_name, input, expected) => {
     expect(focusIdentity(input)).toBe(expected);
@@ -57,22 +51,22 @@ describe('focus participant', () => {
 describe('view choice', () => {
   const live = { dialing: false, live: true, voice: false, focus: null };
   it.each([
-    ['one-to-one with only the local camera: the other face', { ...live, people: [me({ camera: video }), person('ada')] }, 'faces'],
-    ['not live yet', { ...live, live: false, people: [me(), person('ada', { camera: video })] }, 'faces'],
-    ['while dialing', { ...live, dialing: true, people: [me(), person('ada', { camera: video })] }, 'faces'],
-    ['three people, local camera on: grid', { ...live, people: [me({ camera: video }), person('ada'), person('ben')] }, 'grid'],
+    ['one-to-one with only the local camera: the other face', { ...live, people: [me({ cam: showing }), person('ada')] }, 'faces'],
+    ['not live yet', { ...live, live: false, people: [me(), person('ada', { cam: showing })] }, 'faces'],
+    ['while dialing', { ...live, dialing: true, people: [me(), person('ada', { cam: showing })] }, 'faces'],
+    ['three people, local camera on: grid', { ...live, people: [me({ cam: showing }), person('ada'), person('ben')] }, 'grid'],
     ['three people, no camera: faces', { ...live, people: [me(), person('ada'), person('ben')] }, 'faces'],
-    ['a voice call with local camera and three people: faces', { ...live, voice: true, people: [me({ camera: video }), person('ada'), person('ben')] }, 'faces'],
-    ['a remote camera: grid', { ...live, people: [me(), person('ada', { camera: video })] }, 'grid'],
-    ['a remote screen: spotlight', { ...live, people: [me(), person('ada', { screen: video })] }, 'spotlight'],
-    ['a focus person with cameras: spotlight', { ...live, focus: 'ada', people: [me(), person('ada', { camera: video }), person('ben')] }, 'spotlight'],
+    ['a voice call with local camera and three people: faces', { ...live, voice: true, people: [me({ cam: showing }), person('ada'), person('ben')] }, 'faces'],
+    ['a remote camera: grid', { ...live, people: [me(), person('ada', { cam: showing })] }, 'grid'],
+    ['a remote screen: spotlight', { ...live, people: [me(), person('ada', { screen: showing })] }, 'spotlight'],
+    ['a focus person with cameras: spotlight', { ...live, focus: 'ada', people: [me(), person('ada', { cam: showing }), person('ben')] }, 'spotlight'],
   ])('%s', (_name, input, expected) => {
     expect(chooseView(input)).toBe(expected);
   });
 
   it('voice style ends as soon as anyone shows a camera or a screen', () => {
     expect(isVoiceStyle(true, [me(), person('ada')])).toBe(true);
-    expect(isVoiceStyle(true, [me(), person('ada', { screen: video })])).toBe(false);
+    expect(isVoiceStyle(true, [me(), person('ada', { screen: showing })])).toBe(false);
     expect(isVoiceStyle(false, [me(), person('ada')])).toBe(false);
   });
 });

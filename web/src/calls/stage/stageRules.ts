@@ -3,7 +3,8 @@
  * out its tiles, and the few texts that depend on counts. Kept apart from the components so each
  * rule can be read (and checked) as a table.
  */
-import type { StagePerson } from './stageModel';
+import type { CallPerson } from '../engine/types';
+import { sharesScreen, showsCamera } from './stageModel';
 
 export const GRID_GAP = 12;
 export const WIDE_MIN_WIDTH = 768;
@@ -47,12 +48,12 @@ export function gridPlan(count: number, width: number, height: number, wide: boo
   return { columns, tileWidth: Math.floor((width - gap * (columns - 1)) / columns) - 1, ratio, scrolls: true };
 }
 
-export function anyScreen(people: readonly StagePerson[]): boolean {
-  return people.some((p) => p.screen !== null);
+export function anyScreen(people: readonly CallPerson[]): boolean {
+  return people.some(sharesScreen);
 }
 
 /** The remote participant speaking now, else the one remembered from before (if still here). */
-export function lastRemoteSpeaker(people: readonly StagePerson[], remembered: string | null): string | null {
+export function lastRemoteSpeaker(people: readonly CallPerson[], remembered: string | null): string | null {
   const speaking = people.find((p) => !p.local && p.speaking);
   if (speaking) return speaking.identity;
   return remembered;
@@ -62,7 +63,7 @@ export function lastRemoteSpeaker(people: readonly StagePerson[], remembered: st
  * Who takes the big tile: the pinned participant; else, in the speaker layout of a call of more
  * than one without a screen share, the last remote speaker (else the first remote participant).
  */
-export function focusIdentity(input: { people: readonly StagePerson[]; pinned: string | null; layout: StageLayout; lastSpeaker: string | null }): string | null {
+export function focusIdentity(input: { people: readonly CallPerson[]; pinned: string | null; layout: StageLayout; lastSpeaker: string | null }): string | null {
   const { people, pinned, layout, lastSpeaker } = input;
   if (pinned && people.some((p) => p.identity === pinned)) return pinned;
   if (anyScreen(people) || layout !== 'speaker' || people.length <= 1) return null;
@@ -71,14 +72,14 @@ export function focusIdentity(input: { people: readonly StagePerson[]; pinned: s
 }
 
 /** A voice call in which nobody shows a screen or a camera: big round buttons, "Voice call". */
-export function isVoiceStyle(voice: boolean, people: readonly StagePerson[]): boolean {
-  return voice && !people.some((p) => p.screen !== null || p.camera !== null);
+export function isVoiceStyle(voice: boolean, people: readonly CallPerson[]): boolean {
+  return voice && !people.some((p) => sharesScreen(p) || showsCamera(p));
 }
 
-export function chooseView(input: { dialing: boolean; live: boolean; voice: boolean; people: readonly StagePerson[]; focus: string | null }): StageView {
+export function chooseView(input: { dialing: boolean; live: boolean; voice: boolean; people: readonly CallPerson[]; focus: string | null }): StageView {
   const { dialing, live, voice, people, focus } = input;
-  const localCamera = people.some((p) => p.local && p.camera !== null);
-  const remoteCamera = people.some((p) => !p.local && p.camera !== null);
+  const localCamera = people.some((p) => p.local && showsCamera(p));
+  const remoteCamera = people.some((p) => !p.local && showsCamera(p));
   if (dialing || !live) return 'faces';
   if (!anyScreen(people) && !remoteCamera && (voice || people.length <= 2 || !localCamera)) return 'faces';
   if (anyScreen(people) || focus) return 'spotlight';
