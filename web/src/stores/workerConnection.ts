@@ -29,10 +29,14 @@ export class WorkerConnection {
   private readonly waiting = new Map<number, Waiting>();
   private next = 1;
 
-  /** `idField` names the request-number field of this worker's protocol. */
+  /**
+   * `idField` names the request-number field of this worker's protocol; `notice` receives the
+   * messages the worker sends of its own accord (those without a request number).
+   */
   constructor(
     private readonly create: WorkerFactory,
     private readonly idField: string,
+    private readonly notice: (message: Record<string, unknown>) => void = () => undefined,
   ) {}
 
   /** Sends one request; `timeoutMs` null waits as long as the worker lives. */
@@ -80,6 +84,7 @@ export class WorkerConnection {
     const reply = data as Record<string, unknown>;
     const number = reply[this.idField];
     if (typeof number === 'number') this.waiting.get(number)?.settle({ ok: true, reply });
+    else this.notice(reply);
   }
 
   private fail(worker: WorkerLike): void {
