@@ -46,7 +46,7 @@ export const boundaryRules = {
 // anything; features sit below it; the lower layers serve every feature and import none of them.
 // Tests and the test harness are exempt: they assemble pages the way boot/ does.
 export const LOWER_LAYERS = ['ui', 'config', 'bridge', 'service', 'stores', 'realtime', 'session', 'workspaces', 'flash', 'screens'];
-export const FEATURES = ['conversations', 'workspaceHome', 'calls', 'tasks', 'signin'];
+export const FEATURES = ['conversations', 'workspaceHome', 'calls', 'meetings', 'tasks', 'signin'];
 const BOOT_MESSAGE = 'boot/ only assembles the application: nothing below it may import it.';
 const FEATURE_MESSAGE = 'A lower layer may not import a feature; move what both need into a lower layer.';
 // Import paths are relative; `(../)+name` is a sibling folder of src/ from any depth.

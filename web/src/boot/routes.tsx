@@ -13,6 +13,7 @@ import { AuthGate } from './AuthGate';
 import { HomePage } from './home/HomePage';
 import { NotBuiltPage } from '../screens/NotBuiltPage';
 import { WorkspaceLayout } from '../workspaces/WorkspaceLayout';
+import { MeetingPage as MeetingPageBody } from '../meetings/MeetingPage';
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
@@ -56,7 +57,7 @@ function WorkspaceIndex() {
 /** A new meeting id mounts a new meeting page, so no state of the previous meeting survives. */
 function MeetingPage() {
   const { mid } = useParams();
-  return <NotBuiltPage key={mid} page="meeting" title="Meeting" />;
+  return <MeetingPageBody key={mid} />;
 }
 
 /** Organisation approvals come back without a signed-in user; other connector returns need one. */
