@@ -61,6 +61,8 @@ export interface LocalMedia {
 
 export interface CallEngineState {
   status: CallStatus;
+  /** Counts joins: what belonged to an earlier attempt (hands, reactions) is forgotten when it changes. */
+  attempt: number;
   reconnecting: boolean;
   /** The webview will not play call sound until a user gesture (offer "Enable call sound"). */
   needsAudio: boolean;
@@ -142,7 +144,8 @@ export interface CallEngine {
 
   /** Ends companion mode: call sound, and microphone and camera when the user may speak. */
   activate(cam: boolean, speak: boolean): Promise<void>;
-  readyForTransfer(mic: boolean): Promise<void>;
+  /** True once this device can take over the call with the microphone as `mic` asks. */
+  readyForTransfer(mic: boolean): Promise<boolean>;
   reacquireTransferredMicrophone(): Promise<void>;
 
   /** Disconnects for good (the owner unmounts). */
@@ -187,6 +190,7 @@ export const REACTIONS_PER_SENDER = 8;
 /** The state of an engine that has not joined anything yet. */
 export const IDLE_CALL_STATE: CallEngineState = Object.freeze({
   status: 'idle',
+  attempt: 0,
   reconnecting: false,
   needsAudio: false,
   needsMicrophone: false,
