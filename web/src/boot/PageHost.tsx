@@ -15,6 +15,7 @@ import { RealtimeProvider } from '../realtime/RealtimeProvider';
 import { registerAccountDataClearer } from '../session/accountHooks';
 import { clearAccountData as clearStoredMessages, openStores, sessionKnown } from '../stores';
 import { BackgroundSync } from '../stores/sync/BackgroundSync';
+import { taskStore } from '../stores/taskStore/taskStoreClient';
 import { hasStoredSession } from '../session/sessionHints';
 import { SessionProvider, useSession, useSignedInUserId } from '../session/SessionProvider';
 import { TimeTrackingProvider } from '../tasks/TimeTrackingProvider';
@@ -28,8 +29,9 @@ import { AppRoutes } from './routes';
 import { NotBuiltPage } from '../screens/NotBuiltPage';
 import { useWorkspaces, WorkspacesProvider } from '../workspaces/WorkspacesProvider';
 
-// Signing an account out forgets its stored messages on this device (the stores keep them per account).
+// Signing an account out forgets its stored messages and tasks on this device (the stores keep them per account).
 registerAccountDataClearer((account) => (account.userId ? clearStoredMessages(account.userId) : undefined));
+registerAccountDataClearer((account) => (account.userId ? taskStore().clear(account.userId, 'signed-out') : undefined));
 
 /** The realtime channel refreshes unread counts and announces access changes through the workspace list. */
 function WorkspaceRealtime({ children }: { children: ReactNode }) {

@@ -4,7 +4,7 @@
  * "12 march"). Words that are not read stay in the title, so nothing the user typed is lost.
  * Pure: the people, labels and the current time come in.
  */
-import type { TaskPriority } from '../stores/tasks/taskTypes';
+import type { TaskPriority } from '../stores/taskStore/taskTypes';
 
 export interface QuickAddPerson {
   user_id: string;
@@ -154,7 +154,7 @@ export function parseQuickAdd(input: QuickAddInput): QuickAddResult {
   let assigneeTaken = false;
 
   for (let at = 0; at < words.length; at += 1) {
-    const word = words[at];
+    const word = words[at] ?? '';
     if (!fixed.has('assignee') && !assigneeTaken && word.length > 1 && word.startsWith('@')) {
       const text = word.slice(1);
       const id = text.toLowerCase() === 'me' ? input.me : findPerson(input.people, text)?.user_id;

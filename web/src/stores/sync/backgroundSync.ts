@@ -1,7 +1,8 @@
 /**
- * Starts everything that keeps an account's local chat copy current in this window: the realtime
- * message upsert in every window, and the chat sync scheduler where it may run (every browser
- * tab; in the desktop client only the main window, so call windows never download history).
+ * Starts everything that keeps an account's local chat and task copies current in this window:
+ * the realtime message upsert in every window, and the chat and task sync schedulers where they
+ * may run (every browser tab; in the desktop client only the main window, so call windows never
+ * download history).
  */
 import { isDesktop, isDesktopMainWindow } from '../../bridge/desktop';
 import { config } from '../../config';
@@ -16,6 +17,8 @@ import { pageSyncSignals, startChatSync, type MessagesStoredDetail, type SyncWor
 import { browserLocks } from './locks';
 import { startMessageUpsert } from './messageUpsert';
 import { syncStatus } from './syncStatus';
+import { taskStore, type TaskStore } from '../taskStore/taskStoreClient';
+import { startTaskSync } from './taskSync';
 
 export const MESSAGES_STORED_EVENT = 'moxlin:messages-stored';
 
@@ -28,6 +31,7 @@ export interface BackgroundSyncInput {
   subscribe(handler: RealtimeHandler): () => void;
   store?: MessageStore;
   outbox?: Outbox;
+  tasks?: TaskStore;
   timers?: Timers;
 }
 
@@ -73,13 +77,28 @@ export function startBackgroundSync(input: BackgroundSyncInput): () => void {
         signals: pageSyncSignals,
       })
     : null;
+  const tasks = schedulerRunsHere()
+    ? startTaskSync({
+        account: input.account,
+        workspaces: syncWorkspacesOf(input.workspaces),
+        store: input.tasks ?? taskStore(),
+        base: config.apiOrigin,
+        token: () => serviceSession().getToken(),
+        registry: syncStatus(),
+        timers,
+        online: () => navigator.onLine !== false,
+        signals: pageSyncSignals,
+      })
+    : null;
   const unsubscribe = input.subscribe((event) => {
     upsert.receive(event);
     chats?.receive(event);
+    tasks?.receive(event);
   });
   return () => {
     unsubscribe();
     upsert.stop();
     chats?.stop();
+    tasks?.stop();
   };
 }

@@ -1,13 +1,11 @@
 // The page side of the task store in front of the worker logic (run in this thread over
 // fake-indexeddb), against a real HTTP server on loopback.
 import 'fake-indexeddb/auto';
-import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { json, startApiServer, type ApiServer } from '../../service/testing/apiServer';
 import { ServiceError } from '../../service/serviceError';
-import { inProcessWorker } from '../testing/inProcessWorker';
+import { inProcessTaskStore } from '../testing/taskStore';
 import { createTaskStore, SIGN_IN_AGAIN, TASK_SYNC_WAITING, TASKS_CLEARED_EVENT, TASKS_GONE, TASKS_STORED_EVENT } from './taskStoreClient';
-import { createTaskStoreWorker } from './taskStoreWorker';
 
 let api: ApiServer;
 beforeAll(async () => {
@@ -21,12 +19,7 @@ function setup() {
   for (const type of [TASKS_STORED_EVENT, TASKS_CLEARED_EVENT]) {
     events.addEventListener(type, (e) => seen.push({ type, detail: (e as CustomEvent).detail }));
   }
-  let notify: (n: unknown) => void = () => undefined;
-  const logic = createTaskStoreWorker({ indexedDB: new IDBFactory(), fetch: (u, i) => fetch(u, i), notify: (n) => notify(n) });
-  const real = inProcessWorker((request) => logic.handle(request));
-  notify = (n) => real.onmessage?.(new MessageEvent('message', { data: structuredClone(n) }));
-  const store = createTaskStore({ createWorker: () => real, events });
-  return { store, seen };
+  return { store: inProcessTaskStore(events), seen };
 }
 
 const target = (projectKey: string) => ({ account: 'me', project: `ws-${projectKey}`, scope: 'all', projectKey });
