@@ -6,8 +6,8 @@ const people = [
   { user_id: 'u-bo', name: 'Bo Chen' },
   { user_id: 'u-anders', name: 'Anders Berg' },
 ];
-const labels = [{ name: 'releases' }, { name: 'release' }, { name: 'bug' }];
-const releaseOnly = [{ name: 'release' }];
+const labels = [{ id: 'l-releases', name: 'releases' }, { id: 'l-release', name: 'release' }, { id: 'l-bug', name: 'bug' }];
+const releaseOnly = [{ id: 'l-release', name: 'release' }];
 // Tuesday 15 December 2026, 10:00 local time.
 const TUESDAY = new Date(2026, 11, 15, 10, 0);
 const at17 = (y: number, m: number, d: number) => new Date(y, m - 1, d, 17, 0, 0, 0);
@@ -18,7 +18,7 @@ const parse = (line: string, now = TUESDAY, fixed?: QuickAddPart[], known = labe
 describe('quick add', () => {
   it('reads assignee, priority, label and weekday out of the title', () => {
     const result = parse('Ship notes @me !h #rel friday', TUESDAY, [], releaseOnly);
-    expect(result).toEqual({ title: 'Ship notes', assigneeId: 'u-me', priority: 'high', labels: ['release'], dueAt: at17(2026, 12, 18) });
+    expect(result).toEqual({ title: 'Ship notes', assigneeId: 'u-me', priority: 'high', labels: ['l-release'], dueAt: at17(2026, 12, 18) });
   });
 
   it.each([
@@ -69,8 +69,8 @@ describe('quick add', () => {
   it('matches people by any name word and labels exactly before by prefix, once each', () => {
     expect(parse('x @berg').assigneeId).toBe('u-anders');
     expect(parse('x @an').assigneeId).toBe('u-ana');
-    expect(parse('x #RELEASE #release #bu').labels).toEqual(['release', 'bug']);
-    expect(parse('x #rel').labels).toEqual(['releases']);
+    expect(parse('x #RELEASE #release #bu').labels).toEqual(['l-release', 'l-bug']);
+    expect(parse('x #rel').labels).toEqual(['l-releases']);
   });
 
   it('lets the last priority win and reads low and normal', () => {

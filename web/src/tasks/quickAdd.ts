@@ -12,6 +12,7 @@ export interface QuickAddPerson {
 }
 
 export interface QuickAddLabel {
+  id: string;
   name: string;
 }
 
@@ -31,6 +32,7 @@ export interface QuickAddResult {
   title: string;
   assigneeId: string | null;
   priority: TaskPriority | null;
+  /** Label ids. */
   labels: string[];
   /** Local 17:00 on the day read. */
   dueAt: Date | null;
@@ -174,7 +176,7 @@ export function parseQuickAdd(input: QuickAddInput): QuickAddResult {
     if (!fixed.has('labels') && word.length > 1 && word.startsWith('#') && !/^#\d+$/.test(word)) {
       const label = findLabel(input.labels, word.slice(1));
       if (label) {
-        if (!result.labels.includes(label.name)) result.labels.push(label.name);
+        if (!result.labels.includes(label.id)) result.labels.push(label.id);
         continue;
       }
     }
