@@ -14,6 +14,7 @@ import { HomePage } from './home/HomePage';
 import { NotBuiltPage } from '../screens/NotBuiltPage';
 import { WorkspaceLayout } from '../workspaces/WorkspaceLayout';
 import { MeetingPage as MeetingPageBody } from '../meetings/MeetingPage';
+import { GuestPage } from '../meetings/GuestPage';
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
@@ -83,7 +84,7 @@ export function AppRoutes() {
       <Route path="/share/files/:id" element={page('shared-file', 'Shared file')} />
       <Route path="/share/folders/:id" element={page('shared-folder', 'Shared folder')} />
       <Route path="/invite/:token" element={page('invite', 'Workspace invitation')} />
-      <Route path="/meet/:token" element={page('meeting-link', 'Meeting')} />
+      <Route path="/meet/:token" element={<GuestPage />} />
       <Route path="/keys" element={gated(page('keys', 'API keys'))} />
       <Route path="/tasks" element={gated(page('my-tasks', 'My tasks'))} />
       <Route path="/discover" element={gated(page('discover', 'Discover workspaces'))} />

@@ -5,24 +5,25 @@
 import { useState } from 'react';
 import { MicOff, PhoneOff, UserPlus } from 'lucide-react';
 import type { CallEngine, CallEngineState, CallPerson } from '../calls/engine/types';
-import type { MeetingRecord } from '../service/meetingCalls';
 import { turnOffMicrophone } from './hostActions';
 
 interface Props {
-  record: MeetingRecord;
+  title: string;
   engine: CallEngine;
   state: CallEngineState;
+  /** The meeting a host may turn microphones off in; null for everyone else. */
+  hostOf: string | null;
   onEnd: (() => void) | null;
-  onInvite(): void;
+  onInvite: (() => void) | null;
 }
 
-export function InCallPanel({ record, engine, state, onEnd, onInvite }: Props) {
+export function InCallPanel({ title, engine, state, hostOf, onEnd, onInvite }: Props) {
   const [notice, setNotice] = useState<string | null>(null);
-  const mute = async (person: CallPerson) => setNotice(await turnOffMicrophone(engine, record.meeting.id, person));
+  const mute = async (meetingId: string, person: CallPerson) => setNotice(await turnOffMicrophone(engine, meetingId, person));
   return (
     <section className="meeting-call card" aria-labelledby="meeting-call-title">
       <header className="meeting-call-head">
-        <h1 id="meeting-call-title">{record.meeting.title}</h1>
+        <h1 id="meeting-call-title">{title}</h1>
         <p className="muted" role="status">
           {state.status === 'connecting' ? 'Connecting…' : state.reconnecting ? 'Reconnecting…' : 'Live'}
         </p>
@@ -32,8 +33,8 @@ export function InCallPanel({ record, engine, state, onEnd, onInvite }: Props) {
           <li key={person.identity} data-identity={person.identity}>
             <span>{person.local ? `${person.name} (you)` : person.name}</span>
             {person.mic.muted && <MicOff size={16} aria-label="Microphone off" />}
-            {record.can_end && !person.local && !person.mic.muted && (
-              <button type="button" className="btn-small" onClick={() => void mute(person)}>
+            {hostOf && !person.local && !person.mic.muted && (
+              <button type="button" className="btn-small" onClick={() => void mute(hostOf, person)}>
                 Turn off microphone
               </button>
             )}
@@ -45,7 +46,7 @@ export function InCallPanel({ record, engine, state, onEnd, onInvite }: Props) {
           <PhoneOff size={16} aria-hidden="true" />
           Leave
         </button>
-        {record.can_speak && (
+        {onInvite && (
           <button type="button" onClick={onInvite}>
             <UserPlus size={16} aria-hidden="true" />
             Invite

@@ -8,7 +8,7 @@ import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { currentWindowRole } from '../bridge/desktop';
 import { EmptyState } from '../ui/EmptyState';
 import { Spinner } from '../screens/Spinner';
-import { endMeeting, getMeeting, type MeetingRecord } from '../service/meetingCalls';
+import { endMeeting, getMeeting, meetingCalendarPath, type MeetingRecord } from '../service/meetingCalls';
 import { usePageLoader } from '../service/usePageLoader';
 import { callDeviceId } from './callDevice';
 import type { PreviewChoices } from './DevicePreview';
@@ -122,7 +122,14 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
             </button>
           </div>
         )}
-        <InCallPanel record={record} engine={engine} state={state} onEnd={onEnd} onInvite={() => setInviting(true)} />
+        <InCallPanel
+          title={record.meeting.title}
+          engine={engine}
+          state={state}
+          hostOf={record.can_end ? id : null}
+          onEnd={onEnd}
+          onInvite={record.can_speak ? () => setInviting(true) : null}
+        />
         {problem && <p className="meeting-problem" role="alert">{problem}</p>}
         {dialogs}
       </div>
@@ -164,7 +171,7 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
         onJoin={() => void join('plain', choices.cam)}
         onInvite={() => setInviting(true)}
         onEnd={onEnd}
-        calendar={<CalendarLinks title={record.meeting.title} start={record.meeting.scheduled_for} calendarPath={`/meetings/${id}/calendar`} />}
+        calendar={<CalendarLinks title={record.meeting.title} start={record.meeting.scheduled_for} calendarPath={meetingCalendarPath(id)} />}
       />
       {dialogs}
     </div>

@@ -90,7 +90,7 @@ export function offerEndForEveryone(record: MeetingRecord, distinctUsersInCall: 
 }
 
 /** "Add to calendar" while a scheduled meeting has not started, up to an hour after its start. */
-export function offerCalendar(meeting: MeetingRecord['meeting'], now: number): boolean {
+export function offerCalendar(meeting: Pick<MeetingRecord['meeting'], 'scheduled_for' | 'started_at' | 'ended_at'>, now: number): boolean {
   if (!meeting.scheduled_for || meeting.started_at || meeting.ended_at) return false;
   const start = Date.parse(meeting.scheduled_for);
   return Number.isFinite(start) && now - start < 3_600_000;

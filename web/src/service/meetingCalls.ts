@@ -168,3 +168,56 @@ export async function calendarFile(path: string): Promise<Blob> {
 }
 
 export const meetingCalendarPath = (id: string) => `${base(id)}/calendar`;
+
+/** A meeting as a guest link shows it (`GET /guest/<token>`). */
+export interface GuestView {
+  title: string;
+  host: string;
+  started: string | null;
+  ended: string | null;
+  scheduledFor: string | null;
+  on: boolean;
+  recording: boolean;
+  agenda: string;
+  /** A link anyone can use, rather than one made for a named person. */
+  open: boolean;
+  name: string | null;
+}
+
+const guestBase = (token: string) => `/guest/${segment(token)}`;
+
+export async function getGuestView(token: string, signal?: AbortSignal): Promise<GuestView> {
+  const g = fields(await serviceGet(guestBase(token), { signal: signal ?? null }));
+  const recording = fields(g.recording);
+  return {
+    title: text(g.title) ?? 'Meeting',
+    host: text(g.host) ?? '',
+    started: text(g.started),
+    ended: text(g.ended),
+    scheduledFor: text(g.scheduled_for),
+    on: g.on === true,
+    recording: (text(recording.state) ?? 'idle') !== 'idle',
+    agenda: text(g.agenda) ?? '',
+    open: g.open === true,
+    name: text(g.name),
+  };
+}
+
+/** The member's own meeting page when the signed-in account is in the meeting, else null. */
+export async function guestLinkMemberPath(token: string): Promise<string | null> {
+  const body = fields(await serviceGet(`${guestBase(token)}/member`));
+  const path = text(body.path);
+  return body.member === true && path?.startsWith('/') ? path : null;
+}
+
+export async function joinAsGuest(token: string, name: string): Promise<{ identity: string; url: string; token: string }> {
+  const body = fields(await post(`${guestBase(token)}/join`, { name }));
+  const identity = text(body.identity);
+  const url = text(body.url);
+  const roomToken = text(body.token);
+  if (!identity || !url || !roomToken) throw new ServiceError(0, 'error', 'Could not join. Try again.');
+  return { identity, url, token: roomToken };
+}
+
+export const leaveAsGuest = (token: string, identity: string) => post<void>(`${guestBase(token)}/leave`, { identity });
+export const guestCalendarPath = (token: string) => `${guestBase(token)}/calendar`;
