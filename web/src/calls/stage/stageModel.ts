@@ -34,8 +34,8 @@ export interface StageActions {
   endForEveryone?(): Promise<unknown> | void;
   invite?(): void;
   showInvited?(): void;
-  /** Answers the service's refusal as a sentence, or null when the mute went through. */
-  mute?(identity: string): Promise<string | null>;
+  /** A host turns another participant's microphone off; a refusal may carry the service's sentence. */
+  mute?(identity: string): Promise<{ ok: true } | { ok: false; message: string | null }>;
 }
 
 export interface DialState {

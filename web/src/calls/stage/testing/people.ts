@@ -4,6 +4,23 @@ import type { CallPerson, PublishedMedia } from '../../engine/types';
 export const hidden: PublishedMedia = { published: false, muted: true, source: null };
 export const showing: PublishedMedia = { published: true, muted: false, source: null };
 
+/** A camera that counts the video elements it is attached to. */
+export function aCamera(): PublishedMedia & { attached: () => number } {
+  let attached = 0;
+  return {
+    published: true,
+    muted: false,
+    source: {
+      track: null,
+      attach: () => {
+        attached += 1;
+        return () => void (attached -= 1);
+      },
+    },
+    attached: () => attached,
+  };
+}
+
 export function aPerson(identity: string, extra: Partial<CallPerson> = {}): CallPerson {
   return {
     identity,

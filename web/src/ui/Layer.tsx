@@ -1,0 +1,41 @@
+/**
+ * A modal layer over the whole window (an in-call view, say), on the dialog primitive: focus moves
+ * in when it opens, stays inside while it is open and returns when it closes. It never closes by
+ * itself: Escape and presses outside go to the owner, who decides what they mean.
+ */
+import * as RadixDialog from '@radix-ui/react-dialog';
+import type { ReactNode } from 'react';
+
+export interface LayerProps {
+  className?: string;
+  /** Escape pressed inside the layer with nothing above it to close. */
+  onEscape?(): void;
+  /** Set a theme for the layer alone (a call is always dark). */
+  theme?: 'dark' | 'light';
+  children: ReactNode;
+}
+
+export function Layer({ className, onEscape, theme, children }: LayerProps) {
+  return (
+    <RadixDialog.Root open modal>
+      <RadixDialog.Portal>
+        <RadixDialog.Content
+          className={className}
+          data-theme={theme}
+          aria-describedby={undefined}
+          onEscapeKeyDown={(event) => {
+            event.preventDefault();
+            onEscape?.();
+          }}
+          onPointerDownOutside={(event) => event.preventDefault()}
+          onInteractOutside={(event) => event.preventDefault()}
+        >
+          {children}
+        </RadixDialog.Content>
+      </RadixDialog.Portal>
+    </RadixDialog.Root>
+  );
+}
+
+/** The layer's title, which names it (render it once, inside the layer). */
+export const LayerTitle = RadixDialog.Title;
