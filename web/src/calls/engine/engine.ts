@@ -7,6 +7,7 @@
  * it. The media SDK is loaded on the first join, so pages that never call load none of it.
  */
 import type { LocalTrack, Participant, RemoteTrack, Room, RoomOptions, Track, TrackPublication } from 'livekit-client';
+import { isDesktop } from '../../bridge/desktop';
 import { decodeCallMessage, encodeCallMessage } from './messages';
 import { personOf } from './people';
 import { chooseDevices, storeCamera, storeDevice, storedCamera, storedDevices, storedQuiet, type ChoiceStore } from './storedChoices';
@@ -123,7 +124,7 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
   const loadSdk = deps.loadSdk ?? (() => import('livekit-client'));
   const user = deps.user ?? (() => 'guest');
   const store = deps.store === undefined ? defaultStore() : deps.store;
-  const desktop = deps.desktop ?? false;
+  const desktop = deps.desktop ?? isDesktop();
   const listDevices = deps.listDevices ?? defaultListDevices;
   const now = deps.now ?? (() => Date.now());
 
@@ -139,7 +140,6 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
   let spell = new TroubleSpell();
   let recovering = false;
   let watchdog: ReturnType<typeof setInterval> | null = null;
-  let disposed = false;
 
   const isCurrent = (r: Room) => r === room;
 
@@ -289,7 +289,7 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
       if (mine === generation) set({ status: 'idle', problem: joinErrorMessage(error) });
       return undefined;
     }
-    if (mine !== generation || disposed) return undefined;
+    if (mine !== generation) return undefined;
 
     const r = new s.Room(roomOptionsFor(s, devices));
     const box = document.createElement('div');
@@ -529,12 +529,11 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
     activate,
     readyForTransfer,
     reacquireTransferredMicrophone,
+    // Not final: React's strict mode unmounts and mounts an owner once more, and the engine it
+    // keeps must still be able to join afterwards.
     dispose() {
-      disposed = true;
       generation++;
       closeRoom();
-      listeners.clear();
-      handlers.clear();
     },
   };
 }

@@ -148,7 +148,7 @@ export interface CallEngine {
   readyForTransfer(mic: boolean): Promise<boolean>;
   reacquireTransferredMicrophone(): Promise<void>;
 
-  /** Disconnects for good (the owner unmounts). */
+  /** Disconnects without a status change (the owner unmounts); a later join still works. */
   dispose(): void;
 }
 
