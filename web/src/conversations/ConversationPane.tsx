@@ -8,7 +8,7 @@ import { Composer } from './Composer';
 import { MembersPanel } from './MembersPanel';
 import { MessageList } from './MessageList';
 import { RemoveUnsentDialog } from './RemoveUnsentDialog';
-import { useChatTab } from './ChatTab';
+import { useChatTab, type ChatTabContext } from './ChatTab';
 import { useLiveConversation } from './useLiveConversation';
 
 export function ConversationPane() {
@@ -17,8 +17,10 @@ export function ConversationPane() {
   return <OpenConversation key={cid} cid={cid} />;
 }
 
-function OpenConversation({ cid }: { cid: string }) {
-  const { me, chat, realtime, workspaceId, project, scope, reloadChats } = useChatTab();
+/** One conversation; outside the chat tab (a meeting's chat) the caller hands in what the tab would. */
+export function OpenConversation({ cid, tab }: { cid: string; tab?: ChatTabContext }) {
+  const fromTab = useChatTab();
+  const { me, chat, realtime, workspaceId, project, scope, reloadChats } = tab ?? fromTab;
   const author = useMemo(() => ({ id: me.id, name: me.name, avatar_url: me.avatar_url ?? null }), [me.id, me.name, me.avatar_url]);
   const { state, view, typists, streams } = useLiveConversation({ account: me.id, cid, author, subscribe: realtime.subscribe });
   const [replyTo, setReplyTo] = useState<Message | null>(null);

@@ -12,6 +12,7 @@ import { TooltipProvider } from '../../ui/Tooltip';
 import { useCallExtrasState, useCallState } from '../engine/useCallState';
 import type { CallEngine, CallExtras } from '../engine/types';
 import { ControlBar } from './ControlBar';
+import { MeetingChat } from './MeetingChat';
 import { MoreMenu } from './MoreMenu';
 import { AgendaPanel, SidePanel, TranscriptPanel, type PanelKind } from './SidePanel';
 import { StageHeader } from './StageHeader';
@@ -29,8 +30,8 @@ export interface CallStageProps {
   extras: CallExtras;
   /** May publish microphone and camera. */
   speak: boolean;
-  /** The meeting chat's view and where its unread count is read. */
-  chat?: { view: ReactNode; project: string; conversationId: string } | null;
+  /** The meeting chat (by default the conversation view of the chat tab) and where its unread count is read. */
+  chat?: { view?: ReactNode; project: string; conversationId: string } | null;
   agenda?: string | null;
   beside?: BesideShortcut[];
   noteAgent?: string | null;
@@ -160,7 +161,8 @@ export function CallStage(props: CallStageProps) {
   const endForEveryone = actions.endForEveryone ? () => setAskEnd(true) : null;
   const leave = () => actions.leave?.();
 
-  const panelBody = panel === 'chat' ? chat?.view : panel === 'agenda' ? <AgendaPanel points={points} ticked={extrasState.agenda} canTick={speak} onTick={extras.tick} /> : <TranscriptPanel />;
+  const chatView = chat ? (chat.view ?? <MeetingChat conversationId={chat.conversationId} project={chat.project} />) : null;
+  const panelBody = panel === 'chat' ? chatView : panel === 'agenda' ? <AgendaPanel points={points} ticked={extrasState.agenda} canTick={speak} onTick={extras.tick} /> : <TranscriptPanel />;
 
   return (
     <TooltipProvider>
