@@ -137,6 +137,15 @@ describe('controls', () => {
     expect(has('Turn your camera off')).toBe(true);
   });
 
+  it("without the page's extras the stage keeps its own: a raised hand goes to the room and shows", async () => {
+    const call = fakeCall({ people: [{ ...me, cam: showing }, { ...ben, cam: showing }], me });
+    shown = await mount(<CallStage title="Design review" engine={call.engine} speak />);
+    await settle(() => expect(has('Raise your hand')).toBe(true));
+    await click('Raise your hand');
+    await settle(() => expect(tileOf('me')?.textContent).toContain('Hand up'));
+    expect(call.calls).toContain('send({"k":"hand","up":true})');
+  });
+
   it('someone who may not speak gets a sentence instead of microphone and camera', async () => {
     await stage({ people: three }, { speak: false });
     expect(text()).toContain('You can watch and listen.');
@@ -195,7 +204,7 @@ describe('notices', () => {
   });
 
   it('a host mute that fails says so, naming the person', async () => {
-    await stage({ people: [me, { ...ben, cam: showing }, cleo] }, { actions: { mute: async () => ({ ok: false, message: null }) } });
+    await stage({ people: [me, { ...ben, cam: showing }, cleo] }, { actions: { mute: async () => { throw new Error('offline'); } } });
     await click('Mute Ben');
     await settle(() => expect(text()).toContain("Ben's microphone could not be turned off."));
     expect(has('Mute Ada')).toBe(false);

@@ -9,8 +9,9 @@ import { serviceConversationApi, type ConversationApi } from '../../stores';
 import { Dialog, DialogActions } from '../../ui/Dialog';
 import { Layer } from '../../ui/Layer';
 import { TooltipProvider } from '../../ui/Tooltip';
+import { createCallExtras } from '../engine/extras';
 import { useCallExtrasState, useCallState } from '../engine/useCallState';
-import type { CallEngine, CallExtras } from '../engine/types';
+import type { CallEngine, CallExtras, CallExtrasState } from '../engine/types';
 import { ControlBar } from './ControlBar';
 import { MeetingChat } from './MeetingChat';
 import { MoreMenu } from './MoreMenu';
@@ -27,7 +28,8 @@ import './stage.css';
 export interface CallStageProps {
   title: string;
   engine: CallEngine;
-  extras: CallExtras;
+  /** Hands, reactions and agenda ticks; the stage keeps its own when the page has none. */
+  extras?: CallExtras;
   /** May publish microphone and camera. */
   speak: boolean;
   /** The meeting chat (by default the conversation view of the chat tab) and where its unread count is read. */
@@ -67,8 +69,34 @@ function useNow(running: boolean): number {
   return now;
 }
 
+const NO_EXTRAS_STATE: CallExtrasState = { hands: new Set(), reactions: new Map(), recorders: new Set(), agenda: new Set() };
+
+/** Until the stage's own extras exist (the first render), nothing is raised and nothing is sent. */
+const NO_EXTRAS: CallExtras = {
+  state: () => NO_EXTRAS_STATE,
+  subscribe: () => () => undefined,
+  raise: () => undefined,
+  react: () => undefined,
+  tick: () => undefined,
+  recording: () => undefined,
+  dispose: () => undefined,
+};
+
+/** The page's extras, else ones of the stage's own for as long as it shows. */
+function useExtras(engine: CallEngine, given: CallExtras | undefined): CallExtras {
+  const [own, setOwn] = useState<CallExtras>(NO_EXTRAS);
+  useEffect(() => {
+    if (given) return;
+    const extras = createCallExtras(engine);
+    setOwn(extras);
+    return () => extras.dispose();
+  }, [engine, given]);
+  return given ?? own;
+}
+
 export function CallStage(props: CallStageProps) {
-  const { engine, extras, speak, actions = {}, dial = null, chat = null, beside = [] } = props;
+  const { engine, speak, actions = {}, dial = null, chat = null, beside = [] } = props;
+  const extras = useExtras(engine, props.extras);
   const state = useCallState(engine);
   const extrasState = useCallExtrasState(extras);
   const wide = useWideWindow();
@@ -124,8 +152,8 @@ export function CallStage(props: CallStageProps) {
   const hostMute = useCallback(
     async (identity: string, name: string) => {
       if (!mute) return;
-      const outcome = await mute(identity).catch(() => ({ ok: false as const, message: null }));
-      if (!outcome.ok) notice.show(muteFailure(name, outcome.message));
+      const sentence = await mute({ identity, name }).catch(() => muteFailure(name));
+      if (sentence) notice.show(sentence);
     },
     [mute, notice],
   );

@@ -34,8 +34,8 @@ export interface StageActions {
   endForEveryone?(): Promise<unknown> | void;
   invite?(): void;
   showInvited?(): void;
-  /** A host turns another participant's microphone off; a refusal may carry the service's sentence. */
-  mute?(identity: string): Promise<{ ok: true } | { ok: false; message: string | null }>;
+  /** A host turns another participant's microphone off; resolves null when done, else the sentence to show. */
+  mute?(person: { identity: string; name: string }): Promise<string | null>;
 }
 
 export interface DialState {

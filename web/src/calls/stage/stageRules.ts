@@ -104,9 +104,8 @@ export function agendaLeft(total: number, ticked: number): string | null {
   return ticked > 0 && ticked < total ? `${total - ticked} left` : null;
 }
 
-/** The sentence shown when a host's mute of another participant fails. */
-export function muteFailure(name: string, message: string | null): string {
-  if (message) return message;
+/** The sentence shown when a host's mute of another participant fails without the service's own. */
+export function muteFailure(name: string): string {
   return name.trim() ? `${name}'s microphone could not be turned off.` : 'Their microphone could not be turned off.';
 }
 
