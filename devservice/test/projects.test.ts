@@ -26,8 +26,8 @@ describe('GET /projects', () => {
       role: 'owner',
       // General: two of five unread; the direct conversation: one.
       unread_count: 3,
-      // Tasks of Ben, Cleo and Eli; Ada's own task is not new to her.
-      new_tasks: 3,
+      // Tasks of Ben, Cleo, Dev and Eli; Ada's own tasks are not new to her.
+      new_tasks: 6,
       new_board: 1,
       new_files: 0,
     });

@@ -217,4 +217,130 @@ export const MIGRATIONS: readonly string[] = [
     PRIMARY KEY (meeting_id, identity)
   );
   `,
+  // Meeting guests: a link of their own for each guest invited by email, or one link anyone can
+  // use (no email); and each join through a link, with the LiveKit identity it was given.
+  `
+  CREATE TABLE meeting_guests (
+    id TEXT PRIMARY KEY,
+    meeting_id TEXT NOT NULL REFERENCES meetings(id),
+    token TEXT NOT NULL UNIQUE,
+    email TEXT,
+    invited_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    revoked_at TEXT
+  );
+  CREATE INDEX meeting_guests_meeting ON meeting_guests(meeting_id);
+  CREATE TABLE meeting_guest_joins (
+    identity TEXT PRIMARY KEY,
+    guest_id TEXT NOT NULL REFERENCES meeting_guests(id),
+    name TEXT NOT NULL,
+    joined_at TEXT NOT NULL,
+    left_at TEXT
+  );
+  CREATE INDEX meeting_guest_joins_guest ON meeting_guest_joins(guest_id);
+  `,
+  // Tasks grow into boards: each workspace has its own stages (the old fixed stage names become
+  // a workspace's first three stages), labels, positions decided by the service, subtasks and
+  // dependencies (ids as JSON text), dates, estimates and repeats; time entries with at most one
+  // running entry per person; repeating-task schedules; automation rules.
+  `
+  CREATE TABLE task_stages (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    name TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    is_done INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX task_stages_project ON task_stages(project_id);
+  INSERT INTO task_stages (id, project_id, name, position, is_done, created_at)
+    SELECT lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-a'
+                 || substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))),
+           p.id, s.name, s.position, s.is_done, p.created_at
+    FROM projects p
+    CROSS JOIN (SELECT 'To do' AS name, 0 AS position, 0 AS is_done
+                UNION ALL SELECT 'Doing', 1, 0
+                UNION ALL SELECT 'Done', 2, 1) s;
+  CREATE TABLE task_labels (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    name TEXT NOT NULL,
+    colour TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE (project_id, name)
+  );
+  ALTER TABLE tasks ADD COLUMN stage_id TEXT REFERENCES task_stages(id);
+  ALTER TABLE tasks ADD COLUMN position REAL NOT NULL DEFAULT 0;
+  ALTER TABLE tasks ADD COLUMN notes TEXT NOT NULL DEFAULT '';
+  ALTER TABLE tasks ADD COLUMN priority TEXT;
+  ALTER TABLE tasks ADD COLUMN labels TEXT NOT NULL DEFAULT '[]';
+  ALTER TABLE tasks ADD COLUMN due_at TEXT;
+  ALTER TABLE tasks ADD COLUMN start_at TEXT;
+  ALTER TABLE tasks ADD COLUMN estimate_minutes INTEGER;
+  ALTER TABLE tasks ADD COLUMN repeat TEXT;
+  ALTER TABLE tasks ADD COLUMN completed_at TEXT;
+  ALTER TABLE tasks ADD COLUMN depends_on TEXT NOT NULL DEFAULT '[]';
+  ALTER TABLE tasks ADD COLUMN ticket_key TEXT;
+  ALTER TABLE tasks ADD COLUMN subsystem TEXT;
+  UPDATE tasks SET
+    stage_id = (SELECT st.id FROM task_stages st WHERE st.project_id = tasks.project_id
+                AND st.name = CASE tasks.stage WHEN 'doing' THEN 'Doing' WHEN 'done' THEN 'Done' ELSE 'To do' END),
+    position = number,
+    completed_at = CASE tasks.stage WHEN 'done' THEN tasks.updated_at ELSE NULL END;
+  ALTER TABLE tasks DROP COLUMN stage;
+  CREATE INDEX tasks_project ON tasks(project_id);
+  CREATE INDEX tasks_parent ON tasks(parent_id);
+  CREATE TABLE time_entries (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    user_id TEXT NOT NULL REFERENCES users(id),
+    task_id TEXT REFERENCES tasks(id) ON DELETE SET NULL,
+    task_title TEXT,
+    note TEXT NOT NULL DEFAULT '',
+    started_at TEXT NOT NULL,
+    stopped_at TEXT,
+    reviewed INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX time_entries_project ON time_entries(project_id, started_at);
+  CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE stopped_at IS NULL;
+  CREATE TABLE task_schedules (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    space_id TEXT REFERENCES spaces(id),
+    title TEXT NOT NULL,
+    notes TEXT NOT NULL DEFAULT '',
+    priority TEXT,
+    assignee_id TEXT REFERENCES users(id),
+    every TEXT NOT NULL CHECK (every IN ('day', 'week', 'month')),
+    weekday INTEGER,
+    day_of_month INTEGER,
+    hour_utc INTEGER NOT NULL,
+    active INTEGER NOT NULL DEFAULT 1,
+    -- The last day (YYYY-MM-DD, UTC) this schedule made its task; a day is made at most once.
+    last_made_on TEXT,
+    created_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX task_schedules_project ON task_schedules(project_id);
+  CREATE TABLE task_automations (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    text TEXT NOT NULL,
+    rule TEXT NOT NULL,
+    active INTEGER NOT NULL DEFAULT 1,
+    created_by TEXT NOT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX task_automations_project ON task_automations(project_id);
+  CREATE TABLE task_comments (
+    id TEXT PRIMARY KEY,
+    task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+    -- NULL for a comment an automation wrote.
+    author_id TEXT REFERENCES users(id),
+    body TEXT NOT NULL,
+    created_at TEXT NOT NULL
+  );
+  CREATE INDEX task_comments_task ON task_comments(task_id, created_at);
+  `,
 ];

@@ -15,6 +15,8 @@ import { registerUploadRoutes } from '../routes/uploads.js';
 import { registerDevMailRoutes } from '../devmail/routes.js';
 import { MediaServer } from '../meetings/mediaServer.js';
 import { registerMeetingRoutes } from '../meetings/routes.js';
+import { registerTaskRoutes } from '../tasks/routes.js';
+import { registerTimeRoutes } from '../time/routes.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
 import type { Settings } from '../settings.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
@@ -80,6 +82,8 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
         registerUploadRoutes(signedIn, db, storage);
         registerConversationRoutes(signedIn, db, storage);
         registerMeetingRoutes(signedIn, db, new MediaServer(settings.media));
+        registerTaskRoutes(signedIn, db);
+        registerTimeRoutes(signedIn, db);
       });
     },
     { prefix: '/api/v1' },

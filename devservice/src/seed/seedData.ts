@@ -3,6 +3,8 @@
  * still have one left with no workspace), three workspaces (one deleted) with Spaces, members,
  * conversations of every kind with some history, tasks and a board.
  */
+import type { LabelSeed, TaskSeed } from '../tasks/seedTasks.js';
+
 export interface SeedPerson {
   key: string;
   name: string;
@@ -29,7 +31,9 @@ export interface SeedWorkspace {
   /** Person key → role, and the Spaces of members without the main area. */
   members: { person: string; role: 'owner' | 'admin' | 'member'; spaces?: string[] }[];
   conversations: SeedConversation[];
-  tasks: { key: string; title: string; by: string; space: string | null; stage: string; daysAgo: number }[];
+  /** Label names and colours the workspace's tasks can use. */
+  labels?: LabelSeed[];
+  tasks: TaskSeed[];
   boards: { key: string; name: string; by: string; space: string | null }[];
 }
 
@@ -114,11 +118,21 @@ export const SEED_WORKSPACES: SeedWorkspace[] = [
         readUpTo: { ada: 1 },
       },
     ],
+    labels: [
+      { name: 'release', colour: 'marmalade' },
+      { name: 'bug', colour: 'jam' },
+      { name: 'copy', colour: 'mint' },
+    ],
     tasks: [
-      { key: 'brief', title: 'Write the launch brief', by: 'ada', space: null, stage: 'doing', daysAgo: 12 },
-      { key: 'press', title: 'Line up press contacts', by: 'ben', space: 'launch', stage: 'todo', daysAgo: 3 },
-      { key: 'logo', title: 'Final logo files', by: 'cleo', space: 'design', stage: 'done', daysAgo: 8 },
-      { key: 'darkmode', title: 'Try the landing page in dark mode', by: 'eli', space: 'design', stage: 'todo', daysAgo: 1 },
+      { key: 'brief', title: 'Write the launch brief', by: 'ada', space: null, stage: 'doing', daysAgo: 12, assignee: 'ada', priority: 'high', labels: ['release'], dueInDays: 2, estimateMinutes: 180 },
+      { key: 'press', title: 'Line up press contacts', by: 'ben', space: 'launch', stage: 'todo', daysAgo: 3, assignee: 'ben', dueInDays: 6 },
+      { key: 'logo', title: 'Final logo files', by: 'cleo', space: 'design', stage: 'done', daysAgo: 8, assignee: 'cleo' },
+      { key: 'darkmode', title: 'Try the landing page in dark mode', by: 'eli', space: 'design', stage: 'todo', daysAgo: 1, assignee: 'eli', priority: 'low' },
+      { key: 'pricing', title: 'Draft the pricing page copy', by: 'ben', space: null, stage: 'todo', daysAgo: 2, assignee: 'ada', priority: 'normal', labels: ['copy'], dueInDays: -1 },
+      { key: 'signup-bug', title: 'Sign-up form drops the last name', by: 'dev', space: null, stage: 'doing', daysAgo: 1, assignee: 'dev', priority: 'urgent', labels: ['bug', 'release'], dueInDays: 0, estimateMinutes: 45 },
+      { key: 'brief-outline', title: 'Outline the brief', by: 'ada', space: null, stage: 'done', daysAgo: 11, assignee: 'ada', parent: 'brief' },
+      { key: 'brief-quotes', title: 'Collect customer quotes', by: 'ada', space: null, stage: 'todo', daysAgo: 10, assignee: 'cleo', parent: 'brief', labels: ['copy'] },
+      { key: 'announce', title: 'Send the launch announcement', by: 'ben', space: null, stage: 'todo', daysAgo: 4, priority: 'high', labels: ['release'], dueInDays: 9, dependsOn: ['brief', 'signup-bug'] },
     ],
     boards: [{ key: 'moodboard', name: 'Moodboard', by: 'cleo', space: 'design' }],
   },

@@ -6,6 +6,7 @@
 import { createHash } from 'node:crypto';
 import type { Db } from '../db/database.js';
 import { seedMeetings } from '../meetings/seedMeetings.js';
+import { seedTasks } from '../tasks/seedTasks.js';
 import { SEED_PEOPLE, SEED_WORKSPACES, seedEmail, seedUid, type SeedWorkspace } from './seedData.js';
 
 /** A lower-case UUID (version 5 form) derived from a seed key. */
@@ -80,12 +81,13 @@ function seedWorkspace(db: Db, w: SeedWorkspace, people: Map<string, SeededPerso
       );
     }
   }
-  w.tasks.forEach((t, index) =>
-    insert(
-      'tasks (id, project_id, space_id, number, title, stage, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
-      seedId(`task:${w.key}:${t.key}`), projectId, spaceId(t.space), index + 1, t.title, t.stage, userId(t.by), daysAgo(t.daysAgo), daysAgo(t.daysAgo),
-    ),
-  );
+  seedTasks(db, {
+    projectId,
+    taskId: (key) => seedId(`task:${w.key}:${key}`),
+    labelId: (name) => seedId(`label:${w.key}:${name}`),
+    spaceOf: spaceId,
+    userOf: userId,
+  }, w.labels ?? [], w.tasks);
   for (const b of w.boards) {
     insert(
       'boards (id, project_id, space_id, name, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?)',

@@ -67,11 +67,11 @@ export function SpotlightView({ big, strip, extras, fill, controlsOf }: { big: T
   );
 }
 
-function Face({ name, avatar, note }: { name: string; avatar: string | null; note?: string }) {
+function Face({ name, label, avatar, note, speaking }: { name: string; label?: string; avatar: string | null; note?: string; speaking?: boolean }) {
   return (
-    <div className="stage-face">
+    <div className={`stage-face${speaking ? ' speaking' : ''}`}>
       <Avatar name={name} url={avatar} size="lg" />
-      <span className="stage-face-name">{name}</span>
+      <span className="stage-face-name">{label ?? name}</span>
       {note && <span className="stage-face-note">{note}</span>}
     </div>
   );
@@ -111,7 +111,7 @@ export function FacesView({
   } else {
     const others = people.filter((p) => !p.local);
     const shown = people.length <= 2 ? (others.length > 0 ? others : people) : people;
-    faces = shown.map((p) => <Face key={p.identity} name={p.local ? `${p.name} (you)` : p.name} avatar={p.avatar} />);
+    faces = shown.map((p) => <Face key={p.identity} name={p.name} label={p.local ? `${p.name} (you)` : undefined} avatar={p.avatar} speaking={p.speaking} />);
     status = people.length <= 1 ? 'Waiting for others to join' : (duration ?? `${people.length} people`);
   }
   const showTitle = !!dial || !live || people.length > 2;
