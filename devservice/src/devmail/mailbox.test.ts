@@ -44,6 +44,19 @@ describe('DevMailbox', () => {
     expect(read.ok && read.value.map((m) => m.recipient)).toEqual(['p3@moxlin.test']);
   });
 
+  it("lists the service's own mails among the emulator's by when they were sent, never as used", async () => {
+    let minute = 0;
+    let listed = [code(1)];
+    const mailbox = new DevMailbox(async () => ok(listed), () => new Date(Date.UTC(2026, 0, 1, 0, minute)));
+    await mailbox.refresh();
+    minute = 1;
+    mailbox.deliver({ recipient: 'guest@example.org', kind: 'Meeting invitation', request_type: 'MEETING_INVITATION', link: 'http://127.0.0.1:5180/meet/t' });
+    minute = 2;
+    listed = [code(2)];
+    const read = await mailbox.refresh();
+    expect(read.ok && read.value.map((m) => [m.recipient, m.used])).toEqual([['p2@moxlin.test', false], ['guest@example.org', false], ['p1@moxlin.test', true]]);
+  });
+
   it(`keeps the latest ${MAILBOX_LIMIT} mails`, async () => {
     const codes = Array.from({ length: MAILBOX_LIMIT + 2 }, (_, n) => code(n));
     const box = mailboxOver(codes);

@@ -46,6 +46,8 @@ export class DevMailbox {
   private readonly entries = new Map<string, { mail: Mail; announced: boolean }>();
   /** Links answered instead of mailed, the latest MAILBOX_LIMIT of them. */
   private readonly handedOut = new Set<string>();
+  /** Mails the service sends itself (meeting invitations), never in the emulator's list. */
+  private readonly delivered: { mail: Mail; announced: boolean }[] = [];
   private timer: NodeJS.Timeout | null = null;
 
   constructor(
@@ -58,6 +60,12 @@ export class DevMailbox {
     this.handedOut.add(link);
     keepLatest(this.handedOut, MAILBOX_LIMIT);
     for (const [code, entry] of this.entries) if (entry.mail.link === link) this.entries.delete(code);
+  }
+
+  /** Keeps a mail the service itself sends, so a developer can follow its link. */
+  deliver(mail: { recipient: string; kind: string; request_type: string; link: string }): void {
+    this.delivered.push({ mail: { ...mail, new_email: null, seen_at: this.now().toISOString(), used: false }, announced: false });
+    if (this.delivered.length > MAILBOX_LIMIT) this.delivered.shift();
   }
 
   /** Reads the emulator's list; answers every mail, newest first. */
@@ -86,7 +94,12 @@ export class DevMailbox {
 
   /** The mails read so far, newest first, without asking the emulator again. */
   list(): Mail[] {
-    return [...this.entries.values()].reverse().map((entry) => ({ ...entry.mail }));
+    return this.all().reverse().map((entry) => ({ ...entry.mail }));
+  }
+
+  /** Every entry, oldest first (a stable sort keeps each list's own order within a moment). */
+  private all(): { mail: Mail; announced: boolean }[] {
+    return [...this.entries.values(), ...this.delivered].sort((a, b) => a.mail.seen_at.localeCompare(b.mail.seen_at));
   }
 
   /**
@@ -105,7 +118,7 @@ export class DevMailbox {
         if (!read.ok) return;
         // A page may have read the list since the last turn: the flag, not this read, says
         // what is new, so each mail is told exactly once.
-        for (const entry of this.entries.values()) {
+        for (const entry of this.all()) {
           if (entry.announced) continue;
           entry.announced = true;
           if (!first) announce({ ...entry.mail });

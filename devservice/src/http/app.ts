@@ -15,6 +15,8 @@ import { registerUploadRoutes } from '../routes/uploads.js';
 import { registerDevMailRoutes } from '../devmail/routes.js';
 import { MediaServer } from '../meetings/mediaServer.js';
 import { registerMeetingRoutes } from '../meetings/routes.js';
+import { registerGuestMemberRoute, registerGuestRoutes } from '../meetings/guestRoutes.js';
+import type { InvitationMail } from '../meetings/invites.js';
 import { registerTaskRoutes } from '../tasks/routes.js';
 import { registerTimeRoutes } from '../time/routes.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
@@ -71,17 +73,25 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
 
   if (settings.testControls) registerTestControls(app, delays);
 
+  const media = new MediaServer(settings.media);
+  // Without the emulator's mailbox there is nowhere to send mail: invitations say so.
+  const sendInvitation = (mail: InvitationMail) => {
+    mailbox?.deliver({ recipient: mail.to, kind: 'Meeting invitation', request_type: 'MEETING_INVITATION', link: mail.link });
+    return mailbox !== null;
+  };
   await app.register(
     async (api) => {
       api.get('/health', async () => ({ ok: true }));
       await api.register(authRoutes({ db, settings, mailbox }));
+      registerGuestRoutes(api, db, media, settings.webAppOrigin);
       await api.register(async (signedIn) => {
         signedIn.addHook('onRequest', authenticator(db, settings));
         registerMeRoutes(signedIn, db);
         registerProjectRoutes(signedIn, db);
         registerUploadRoutes(signedIn, db, storage);
         registerConversationRoutes(signedIn, db, storage);
-        registerMeetingRoutes(signedIn, db, new MediaServer(settings.media));
+        registerMeetingRoutes(signedIn, db, media, { webOrigin: settings.webAppOrigin, sendInvitation });
+        registerGuestMemberRoute(signedIn, db);
         registerTaskRoutes(signedIn, db);
         registerTimeRoutes(signedIn, db);
       });

@@ -10,6 +10,7 @@ import { conflict, forbidden, notFound, ok, type Result } from '../http/failure.
 import type { UserRow } from '../identity/users.js';
 import { membershipIn, type ProjectRow } from '../workspaces/access.js';
 import { isUuid } from '../workspaces/refs.js';
+import { guestEntries, recordGuestsEnded } from './guests.js';
 
 export const MEETING_NOT_FOUND = 'That meeting is not available.';
 
@@ -96,6 +97,12 @@ export function requireOpen(access: MeetingAccess): Result<MeetingAccess> {
   return access.meeting.ended_at ? conflict('This meeting has ended.') : ok(access);
 }
 
+/** The devservice has no meeting recording of its own: clients offer recording on the device. */
+export const idleRecording = () => ({ state: 'idle', scheduled: false, can_manage: false, available: false, problem: null, segments: [] });
+
+/** Where a member opens the meeting in the web app. */
+export const meetingPath = (project: ProjectRow, meeting: MeetingRow): string => `/p/${project.short_id}/meetings/${meeting.id}`;
+
 /** The record the meeting page shows. */
 export function meetingRecord(db: Db, access: MeetingAccess, userId: string) {
   const { meeting, project } = access;
@@ -128,10 +135,9 @@ export function meetingRecord(db: Db, access: MeetingAccess, userId: string) {
     can_end: access.canEnd,
     in_chat: inChat,
     invitees,
-    guests: [],
+    guests: guestEntries(db, meeting.id),
     limit: 100,
-    // The devservice has no meeting recording of its own: clients offer recording on the device.
-    recording: { state: 'idle', scheduled: false, can_manage: false, available: false, problem: null, segments: [] },
+    recording: idleRecording(),
   };
 }
 
@@ -165,5 +171,6 @@ export function recordEnded(db: Db, meeting: MeetingRow): void {
   db.transaction(() => {
     db.prepare('UPDATE meetings SET ended_at = ? WHERE id = ? AND ended_at IS NULL').run(now, meeting.id);
     db.prepare('UPDATE meeting_devices SET left_at = ? WHERE meeting_id = ? AND left_at IS NULL').run(now, meeting.id);
+    recordGuestsEnded(db, meeting.id);
   })();
 }
