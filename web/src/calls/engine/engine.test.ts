@@ -204,8 +204,11 @@ describe('in the call', () => {
     expect(engine.state().people[1]).toMatchObject({ name: 'Ann', avatar: 'https://a.test/ann.png', mic: { published: true, muted: false } });
     expect(document.querySelector('[data-call-audio]')?.contains(annMic.attached[0]!)).toBe(true);
 
+    room.state = 'reconnecting';
     room.emit('reconnecting');
     expect(engine.state().reconnecting).toBe(true);
+    expect(engine.state().people).toHaveLength(2);
+    room.state = 'connected';
     room.canPlaybackAudio = false;
     room.emit('reconnected');
     expect(engine.state()).toMatchObject({ reconnecting: false, needsAudio: true });

@@ -146,8 +146,9 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
   function refresh(): void {
     const r = room;
     const lp = r?.localParticipant;
-    const connected = !!r && r.state === 'connected';
-    const people = connected && lp ? [personOf(lp, true), ...[...r.remoteParticipants.values()].map((p) => personOf(p, false))] : [];
+    // People stay listed through a reconnect; only a room not (or no longer) connected has none.
+    const inRoom = !!r && r.state !== 'disconnected' && r.state !== 'connecting';
+    const people = inRoom && lp ? [personOf(lp, true), ...[...r.remoteParticipants.values()].map((p) => personOf(p, false))] : [];
     snapshot = {
       ...flags,
       people,
