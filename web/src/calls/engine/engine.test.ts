@@ -204,6 +204,17 @@ describe('in the call', () => {
     expect(engine.state().people[1]).toMatchObject({ name: 'Ann', avatar: 'https://a.test/ann.png', mic: { published: true, muted: false } });
     expect(document.querySelector('[data-call-audio]')?.contains(annMic.attached[0]!)).toBe(true);
 
+    // A tile shows Ann's camera; when Ann stops both, the sound element goes, the tile stays.
+    ann.publish(room, 'camera');
+    const tile = document.body.appendChild(document.createElement('video'));
+    const detach = engine.state().people[1]!.cam.source!.attach(tile);
+    const sound = annMic.attached[0]!;
+    ann.unpublish(room, 'camera');
+    ann.unpublish(room, 'microphone');
+    expect([sound.isConnected, tile.isConnected]).toEqual([false, true]);
+    expect(engine.state().people[1]).toMatchObject({ mic: { published: false }, cam: { published: false } });
+    detach();
+
     room.state = 'reconnecting';
     room.emit('reconnecting');
     expect(engine.state().reconnecting).toBe(true);

@@ -235,7 +235,8 @@ export function createCallEngine(deps: EngineDeps = {}): CallEngine {
       refresh();
     });
     on(E.TrackUnsubscribed, (track: RemoteTrack) => {
-      for (const element of track.detach()) element.remove();
+      // Only the engine's own sound elements are removed; tiles own theirs.
+      for (const element of track.detach()) if (container?.contains(element)) element.remove();
       refresh();
     });
     for (const event of [

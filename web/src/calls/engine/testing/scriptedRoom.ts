@@ -137,6 +137,12 @@ export class FakeRemoteParticipant extends FakeParticipant {
     room.emit(RoomEvent.TrackSubscribed, track, pub, this);
     return track;
   }
+  /** Stops publishing `source`: the SDK unsubscribes its track first. */
+  unpublish(room: FakeRoom, source: string): void {
+    const pub = this.trackPublications.get(source);
+    this.trackPublications.delete(source);
+    if (pub?.track) room.emit(RoomEvent.TrackUnsubscribed, pub.track, pub, this);
+  }
 }
 
 export class FakeRoom {
