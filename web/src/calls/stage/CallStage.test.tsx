@@ -65,11 +65,14 @@ describe('views', () => {
     expect(camera.attached()).toBe(1);
   });
 
-  it('shows who is connecting and who waits alone', async () => {
+  it('shows who is connecting, who waits alone, and lists who is in the call', async () => {
     const call = await stage({ status: 'connecting', people: [] });
     expect(text()).toContain('Connecting…');
     await act(async () => call.setState({ status: 'live', people: [me] }));
     expect(text()).toContain('Waiting for others to join');
+    await act(async () => call.setState({ people: [me, ben] }));
+    const roster = document.querySelector('ul[aria-label="People in the call"]');
+    expect([...roster!.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Ada (you)', 'Ben']);
   });
 
   it("a remote screen share takes the big tile and everyone else goes to the strip", async () => {

@@ -216,6 +216,11 @@ export function CallStage(props: CallStageProps) {
           />
         )}
         {!filling && recordingBar && <RecordingBar text={recordingBar} />}
+        <ul className="visually-hidden" aria-label="People in the call">
+          {people.map((p) => (
+            <li key={p.identity}>{p.local ? `${p.name} (you)` : p.name}</li>
+          ))}
+        </ul>
         <div className="stage-main">
           <div className="stage-body">
             {body}
