@@ -1,7 +1,7 @@
 /**
  * The route table. Pages whose work comes later say so; gated pages sit behind the auth gate.
  */
-import type { ReactNode } from 'react';
+import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useParams, useSearchParams } from 'react-router';
 import { FinishPage } from '../signin/FinishPage';
 import { HandOffPage } from '../signin/HandOffPage';
@@ -15,6 +15,9 @@ import { NotBuiltPage } from '../screens/NotBuiltPage';
 import { WorkspaceLayout } from '../workspaces/WorkspaceLayout';
 import { MeetingPage as MeetingPageBody } from '../meetings/MeetingPage';
 import { GuestPage } from '../meetings/GuestPage';
+
+// The task views are a chunk of their own, loaded when the section first opens.
+const TasksPage = lazy(() => import('../tasks/TasksPage').then((m) => ({ default: m.TasksPage })));
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
@@ -34,7 +37,6 @@ const WORKSPACE_TABS: [path: string, id: string, title: string][] = [
   ['sub-projects', 'spaces', 'Spaces'],
   ['spaces', 'spaces', 'Spaces'],
   ['meetings', 'meetings', 'Meetings'],
-  ['tasks', 'tasks', 'Tasks'],
   ['time', 'time', 'Time'],
   ['board', 'boards', 'Boards'],
   ['board/:id', 'board', 'Board'],
@@ -101,6 +103,14 @@ export function AppRoutes() {
         <Route index element={<WorkspaceIndex />} />
         <Route path="home" element={<WorkspaceHome />} />
         <Route path="meetings/:mid" element={<MeetingPage />} />
+        <Route
+          path="tasks"
+          element={
+            <Suspense fallback={null}>
+              <TasksPage />
+            </Suspense>
+          }
+        />
         <Route path="chat" element={<ChatTab />}>
           <Route index element={<NoConversation />} />
           <Route path=":cid" element={<ConversationPane />} />

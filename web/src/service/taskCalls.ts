@@ -2,10 +2,17 @@
  * The task operations the task views make. Each answers the changed task, or rejects with the
  * service's error (the task list provider decides what to undo and what to show).
  */
+import { config } from '../config';
 import { serviceDelete, servicePatch, servicePost } from './client';
 import { segment } from './ids';
 import { ServiceError, UNREADABLE_ERROR_MESSAGE } from './serviceError';
+import { serviceSession } from './sessionAccess';
 import type { Task } from '../stores/taskStore/taskTypes';
+
+/** What the task store worker needs to fetch a list itself: the API origin and a fresh token. */
+export async function taskSyncAccess(): Promise<{ base: string; token: string | null | undefined }> {
+  return { base: config.apiOrigin, token: await serviceSession().getToken() };
+}
 
 export interface TaskApi {
   create(projectKey: string, scope: string, fields: Record<string, unknown>): Promise<Task>;
