@@ -3,6 +3,7 @@
  * so browsers never download them. Failures of window calls are ignored: they only ever make
  * the window a little less helpful, never wrong.
  */
+import { isDesktop } from './shell/core';
 
 const ignore = () => undefined;
 
@@ -33,4 +34,11 @@ export async function setWebviewZoom(factor: number): Promise<void> {
 export async function onWindowFocusChanged(handler: (focused: boolean) => void): Promise<() => void> {
   const { getCurrentWindow } = await import('./shell/window');
   return getCurrentWindow().onFocusChanged((event) => handler(event.payload));
+}
+
+/** Closes this window: the host's window in desktop mode, else the browser tab a call opened. */
+export async function closeThisWindow(): Promise<void> {
+  if (!isDesktop()) return window.close();
+  const { getCurrentWindow } = await import('./shell/window');
+  await getCurrentWindow().close().catch(ignore);
 }

@@ -6,7 +6,7 @@ import { mount, settle, type Mounted } from '../testing/mount';
 import { createCallEngine } from './engine/engine';
 import { rooms, scriptedSdk } from './engine/testing/scriptedRoom';
 import type { CallEngine } from './engine/types';
-import { LiveCallProvider, useLiveCall, type CallSession, type LiveCallValue } from './LiveCallProvider';
+import { LiveCallProvider, useLiveCall, type CallSession, type LiveCallProviderProps, type LiveCallValue } from './LiveCallProvider';
 
 const MEETING_A = '11111111-1111-4111-8111-111111111111';
 const MEETING_B = '22222222-2222-4222-8222-222222222222';
@@ -35,10 +35,10 @@ function Probe() {
   return null;
 }
 
-async function open(at: string) {
+async function open(at: string, props: Partial<LiveCallProviderProps> = {}) {
   mounted = await mount(
     <MemoryRouter initialEntries={[at]}>
-      <LiveCallProvider engine={engine}>
+      <LiveCallProvider engine={engine} windowRole="main" {...props}>
         <Probe />
       </LiveCallProvider>
     </MemoryRouter>,
@@ -125,6 +125,21 @@ describe('places', () => {
     await callLive(session(MEETING_B, { calledFrom: 'conv-1' }));
     await act(() => live.call.leave());
     expect(path).toBe('/p/a1b2c3d4/home?tab=2');
+  });
+
+  it('closes a call window once its live call ends, but not for a join that failed', async () => {
+    const closeWindow = vi.fn(async () => undefined);
+    await open(`/p/a1b2c3d4/meetings/${MEETING_A}`, { windowRole: 'call', closeWindow });
+    await act(async () => {
+      const joined = live.call.join('ws://room.test', 'tok', { mic: false, cam: false, speak: true });
+      await vi.waitFor(() => expect(rooms).toHaveLength(1));
+      rooms[0]!.connection.reject(new Error('401'));
+      await joined;
+    });
+    expect(closeWindow).not.toHaveBeenCalled();
+    await callLive(session(MEETING_A));
+    await act(() => live.call.leave());
+    expect(closeWindow).toHaveBeenCalledTimes(1);
   });
 
   it('refuses to be read outside the provider', async () => {

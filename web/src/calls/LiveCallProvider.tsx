@@ -5,6 +5,8 @@
  */
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { currentWindowRole, type WindowRole } from '../bridge/desktop';
+import { closeThisWindow } from '../bridge/windowOps';
 import { tellCallLeft } from '../service/callDeparture';
 import { SessionContext } from '../session/SessionProvider';
 import { createCallEngine } from './engine/engine';
@@ -52,7 +54,15 @@ export const isMeetingPage = (path: string): boolean => MEETING_PAGE.test(path);
 
 const LiveCallContext = createContext<LiveCallValue | null>(null);
 
-export function LiveCallProvider({ children, engine }: { children: ReactNode; engine?: CallEngine }) {
+export interface LiveCallProviderProps {
+  children: ReactNode;
+  /** Stand-ins for tests; by default the window's own engine, role and close. */
+  engine?: CallEngine;
+  windowRole?: WindowRole;
+  closeWindow?: () => Promise<void>;
+}
+
+export function LiveCallProvider({ children, engine, windowRole = currentWindowRole(), closeWindow = closeThisWindow }: LiveCallProviderProps) {
   const signedIn = useContext(SessionContext)?.state;
   const user = useRef('guest');
   user.current = signedIn?.status === 'signedIn' ? signedIn.me.id : 'guest';
@@ -86,15 +96,18 @@ export function LiveCallProvider({ children, engine }: { children: ReactNode; en
     remembered.current = now;
   }, [running, session]);
 
-  // A call started from a conversation goes back there when it ends on its meeting page.
+  // When a call that was live ends: a call window has done its job and closes; elsewhere, a call
+  // started from a conversation goes back there from its meeting page. Only the status change
+  // matters here; the route is read as it is then.
   const wasLive = useRef(false);
   useEffect(() => {
     const ended = wasLive.current && status === 'ended';
     wasLive.current = status === 'live';
+    if (!ended) return;
+    if (windowRole === 'call') return void closeWindow();
     const s = sessionNow.current;
-    if (!ended || !s?.calledFrom || !pathname.endsWith(`/meetings/${s.meetingId}`)) return;
+    if (!s?.calledFrom || !pathname.endsWith(`/meetings/${s.meetingId}`)) return;
     void navigate(place.current.startsWith('/p/') ? place.current : `${s.base}/chat`);
-    // Only the status change matters here; the route is read as it is then.
   }, [status]);
 
   const value = useMemo<LiveCallValue>(
