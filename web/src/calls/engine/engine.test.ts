@@ -348,20 +348,26 @@ describe('media recovery', () => {
     expect(mic.restarts).toBe(1);
     await vi.advanceTimersByTimeAsync(20_000);
     expect(mic.restarts).toBe(1);
+    // Focus runs the same unforced step: still handled. "Enable call sound" forces a restart.
+    window.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(mic.restarts).toBe(1);
+    await engine.startAudio();
+    expect(mic.restarts).toBe(2);
 
     // Back for 5 s, then gone again: the same spell, no restart.
     mic.mediaStreamTrack.readyState = 'live';
     await vi.advanceTimersByTimeAsync(5000);
     endMic();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(mic.restarts).toBe(1);
+    expect(mic.restarts).toBe(2);
 
     // Quiet for more than 10 s: a new spell may restart again.
     mic.mediaStreamTrack.readyState = 'live';
     await vi.advanceTimersByTimeAsync(11_000);
     endMic();
     await vi.advanceTimersByTimeAsync(3000);
-    expect(mic.restarts).toBe(2);
+    expect(mic.restarts).toBe(3);
   });
 
   it('offers to restore a microphone muted with an ended track, and says so when call sound cannot resume', async () => {
