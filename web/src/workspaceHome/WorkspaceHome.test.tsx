@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The workspace home through the real routes: the chats come unread first and open inside the
-// same Space, the other places say what will show there, and a signed-out visitor is asked to sign in.
+// same Space, the tasks card loads, the other places say what will show there, and a signed-out visitor is asked to sign in.
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { closeApp, currentAddress, openApp, stubService } from '../testing/appHarness';
@@ -39,7 +39,8 @@ describe('workspace home', () => {
     expect(rows()[0]!.getAttribute('href')).toBe('/p/1a2b3c4d-northwind/chat/c-old-unread?scope=s1');
     expect(document.querySelector('.home-head h1')?.textContent).toBe('Northwind');
     expect(document.querySelector('.home-space')?.textContent).toBe('Design');
-    expect(document.body.textContent).toContain('Your tasks will show here.');
+    // The tasks card loads beside the page (the harness has no token, so it asks to sign in again).
+    await settle(() => expect(document.querySelector('#home-card-your-tasks')?.closest('section')?.textContent).toContain('Sign in again.'));
     expect(document.body.textContent).not.toContain('not built');
     expect(asked).toContain('/projects/1a2b3c4d/conversations?section=chats&scope=s1');
 

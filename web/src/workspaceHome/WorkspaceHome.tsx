@@ -1,8 +1,9 @@
 /**
  * `/p/<ref>/home`: the workspace at a glance. A greeting under the workspace's name, its chats
- * with what is unread, and a place for each of tasks, meetings, boards and files that says what
- * will appear there.
+ * with what is unread, the user's open tasks, and a place for each of meetings, boards and files
+ * that says what will appear there.
  */
+import { lazy, Suspense } from 'react';
 import { useLocation, useOutletContext, useParams } from 'react-router';
 import { SECTION_ICONS } from '../workspaces/sectionIcons';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
@@ -14,8 +15,10 @@ import { HomeChats, SignedOutChats } from './HomeChats';
 import { greeting } from './homeRules';
 import './workspaceHome.css';
 
+// The tasks card reads the task store; its code loads beside the page, not with it.
+const HomeTasks = lazy(() => import('../tasks/HomeTasks'));
+
 const PLACES = [
-  { icon: SECTION_ICONS.tasks, title: 'Your tasks', note: 'Your tasks will show here.' },
   { icon: SECTION_ICONS.meetings, title: 'Upcoming meetings', note: 'Meetings planned in this workspace will show here.' },
   { icon: SECTION_ICONS.boards, title: 'Recent boards', note: 'Boards you open will show here.' },
   { icon: SECTION_ICONS.files, title: 'Recent files', note: 'Files shared in this workspace will show here.' },
@@ -42,6 +45,11 @@ export function WorkspaceHome() {
       </header>
       <div className="home-grid">
         {me ? <HomeChats me={me.id} routeRef={ref} /> : <SignedOutChats />}
+        {me && workspace && (
+          <Suspense fallback={null}>
+            <HomeTasks account={me.id} workspace={workspace} scope={scope} tasksHref={`/p/${ref}/tasks${scope ? `?scope=${encodeURIComponent(scope)}` : ''}`} />
+          </Suspense>
+        )}
         {PLACES.map((place) => (
           <HomeCard key={place.title} icon={place.icon} title={place.title}>
             <HomeCardNote>{place.note}</HomeCardNote>
