@@ -4,7 +4,8 @@
  * itself: Escape and presses outside go to the owner, who decides what they mean.
  */
 import * as RadixDialog from '@radix-ui/react-dialog';
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
+import { LayerContext } from './layerContainer';
 
 export interface LayerProps {
   className?: string;
@@ -16,10 +17,12 @@ export interface LayerProps {
 }
 
 export function Layer({ className, onEscape, theme, children }: LayerProps) {
+  const [element, setElement] = useState<HTMLDivElement | null>(null);
   return (
     <RadixDialog.Root open modal>
       <RadixDialog.Portal>
         <RadixDialog.Content
+          ref={setElement}
           className={className}
           data-theme={theme}
           aria-describedby={undefined}
@@ -30,7 +33,7 @@ export function Layer({ className, onEscape, theme, children }: LayerProps) {
           onPointerDownOutside={(event) => event.preventDefault()}
           onInteractOutside={(event) => event.preventDefault()}
         >
-          {children}
+          <LayerContext.Provider value={element}>{children}</LayerContext.Provider>
         </RadixDialog.Content>
       </RadixDialog.Portal>
     </RadixDialog.Root>

@@ -4,6 +4,7 @@
  */
 import * as RadixPopover from '@radix-ui/react-popover';
 import type { ReactNode } from 'react';
+import { useLayerContainer } from './layerContainer';
 import { Tooltip } from './Tooltip';
 import './floating.css';
 import './popover.css';
@@ -24,6 +25,7 @@ export interface PopoverProps {
 }
 
 export function Popover({ trigger, label, children, open, onOpenChange, align = 'end', side = 'bottom', className, tooltip }: PopoverProps) {
+  const container = useLayerContainer();
   return (
     <RadixPopover.Root open={open} onOpenChange={onOpenChange}>
       {tooltip ? (
@@ -34,7 +36,7 @@ export function Popover({ trigger, label, children, open, onOpenChange, align = 
       ) : (
         <RadixPopover.Trigger asChild>{trigger}</RadixPopover.Trigger>
       )}
-      <RadixPopover.Portal>
+      <RadixPopover.Portal container={container}>
         <RadixPopover.Content
           className={`ui-popover ${className ?? ''}`}
           role="dialog"
