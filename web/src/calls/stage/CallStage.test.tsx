@@ -234,6 +234,25 @@ describe('More menu and side panel', () => {
     expect(document.querySelector('.call-stage')).not.toBeNull();
   });
 
+  it.each([
+    ['wide, video', 1280, false, ['Grid', 'Speaker', 'Reduce background noise', 'Blur my background'], ['Share the whiteboard', 'End for everyone', 'Raise your hand']],
+    ['narrow, video', 600, false, ['Grid', 'Share the whiteboard', 'Agenda', 'Live transcript', 'End for everyone'], ['Raise your hand']],
+    ['voice', 1280, true, ['Share your screen', 'Raise your hand', 'Send 👍', 'Share the whiteboard', 'End for everyone'], ['Grid', 'Blur my background']],
+  ])('the More menu, %s, holds what the bar leaves out', async (_name, width, voice, present, absent) => {
+    window.innerWidth = width;
+    try {
+      const people = voice ? [me, ben, cleo] : [{ ...me, cam: showing }, ben, cleo];
+      await stage({ people, canShare: true }, { voice, agenda: '- One\n- Two', transcript: { capturing: false }, actions: { shareWhiteboard: () => undefined, endForEveryone: () => undefined } });
+      await click(voice ? 'More: share your screen, the whiteboard, reactions, devices' : 'More: layout, background and devices');
+      const menu = document.querySelector('.stage-more')!;
+      const labels = [...menu.querySelectorAll('button, label')].map((b) => b.getAttribute('aria-label') ?? b.textContent!.trim());
+      for (const label of present) expect(labels.some((l) => l.startsWith(label)), `${label} in ${labels.join(', ')}`).toBe(true);
+      for (const label of absent) expect(labels.some((l) => l.startsWith(label)), `${label} not in the menu`).toBe(false);
+    } finally {
+      window.innerWidth = 1024;
+    }
+  });
+
   it('the agenda numbers its points and ticks them for everyone', async () => {
     const call = await stage({ people: [me, ben, cleo] }, { agenda: '- Welcome\n\n2) Budget\n* Hiring' });
     call.setExtras({ agenda: new Set([0]) });
