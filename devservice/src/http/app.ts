@@ -19,6 +19,8 @@ import { registerGuestMemberRoute, registerGuestRoutes } from '../meetings/guest
 import type { InvitationMail } from '../meetings/invites.js';
 import { registerTaskRoutes } from '../tasks/routes.js';
 import { registerTimeRoutes } from '../time/routes.js';
+import { ScheduleRunner } from '../tasks/scheduleRunner.js';
+import { registerClockControl, registerScheduleRoutes } from '../tasks/scheduleRoutes.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
 import type { Settings } from '../settings.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
@@ -73,6 +75,12 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
 
   if (settings.testControls) registerTestControls(app, delays);
 
+  // Repeating tasks are made on the service's clock, which the test controls can move.
+  const schedules = new ScheduleRunner(db, () => undefined);
+  schedules.start();
+  app.addHook('onClose', async () => schedules.stop());
+  if (settings.testControls) registerClockControl(app, schedules);
+
   const media = new MediaServer(settings.media);
   // Without the emulator's mailbox there is nowhere to send mail: invitations say so.
   const sendInvitation = (mail: InvitationMail) => {
@@ -94,6 +102,7 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
         registerGuestMemberRoute(signedIn, db);
         registerTaskRoutes(signedIn, db);
         registerTimeRoutes(signedIn, db);
+        registerScheduleRoutes(signedIn, db, schedules);
       });
     },
     { prefix: '/api/v1' },
