@@ -65,6 +65,15 @@ describe('views', () => {
     expect(camera.attached()).toBe(1);
   });
 
+  it("shows a face's raised hand and reactions when nobody shows a picture", async () => {
+    const call = await stage({ people: [me, ben] });
+    call.setExtras({ hands: new Set(['ben']), reactions: new Map([['ben', [{ id: 1, emoji: '👏', at: Date.now() }]]]) });
+    await settle(() => expect(document.querySelector('.stage-face')?.textContent).toContain('Hand up'));
+    // (jsdom's selectors miss an emoji inside an attribute value, so the labels are compared here.)
+    const marks = [...document.querySelectorAll('.stage-face [role="img"]')].map((e) => e.getAttribute('aria-label'));
+    expect(marks).toContain('Ben reacted 👏');
+  });
+
   it('shows who is connecting, who waits alone, and lists who is in the call', async () => {
     const call = await stage({ status: 'connecting', people: [] });
     expect(text()).toContain('Connecting…');

@@ -173,7 +173,7 @@ export function CallStage(props: CallStageProps) {
   const tiles = tilesOf(people);
   let body: ReactNode;
   if (view === 'faces') {
-    body = <FacesView title={props.title} people={people} live={live} dial={dial && dial.answeredAt === null ? dial : null} duration={duration} />;
+    body = <FacesView title={props.title} people={people} extras={extrasState} live={live} dial={dial && dial.answeredAt === null ? dial : null} duration={duration} />;
   } else if (view === 'spotlight') {
     const big = tiles.find((t) => t.kind === 'person' && t.person.identity === focus) ?? tiles.find((t) => t.kind === 'screen') ?? tiles[0]!;
     body = <SpotlightView big={big} strip={tiles.filter((t) => t !== big)} extras={extrasState} fill={filling} controlsOf={controlsOf} />;

@@ -2,10 +2,11 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Avatar } from '../../ui/Avatar';
 import { LoadingSpinner } from '../../ui/Spinner';
-import type { CallExtrasState, CallPerson } from '../engine/types';
+import { Hand } from 'lucide-react';
+import type { CallExtrasState, CallPerson, CallReaction } from '../engine/types';
 import type { DialState } from './stageModel';
 import { gridPlan, GRID_GAP } from './stageRules';
-import { Tile, type TileControls, type TileItem, Video } from './Tile';
+import { RisingReactions, Tile, type TileControls, type TileItem, Video } from './Tile';
 import { showsCamera } from './stageModel';
 
 /** The area's size, followed as it changes. */
@@ -67,11 +68,29 @@ export function SpotlightView({ big, strip, extras, fill, controlsOf }: { big: T
   );
 }
 
-function Face({ name, label, avatar, note, speaking }: { name: string; label?: string; avatar: string | null; note?: string; speaking?: boolean }) {
+interface FaceProps {
+  name: string;
+  label?: string;
+  avatar: string | null;
+  note?: string;
+  speaking?: boolean;
+  hand?: boolean;
+  reactions?: readonly CallReaction[];
+}
+
+function Face({ name, label, avatar, note, speaking, hand, reactions = [] }: FaceProps) {
   return (
-    <div className={`stage-face${speaking ? ' speaking' : ''}`}>
-      <Avatar name={name} url={avatar} size="lg" />
+    <div className={`stage-face${speaking ? ' speaking' : ''}${hand ? ' hand-up' : ''}`}>
+      <span className="stage-face-picture">
+        <Avatar name={name} url={avatar} size="lg" />
+        <RisingReactions name={name} reactions={reactions} />
+      </span>
       <span className="stage-face-name">{label ?? name}</span>
+      {hand && (
+        <span className="stage-face-hand">
+          <Hand size={14} aria-hidden="true" /> Hand up
+        </span>
+      )}
       {note && <span className="stage-face-note">{note}</span>}
     </div>
   );
@@ -84,12 +103,14 @@ function Face({ name, label, avatar, note, speaking }: { name: string; label?: s
 export function FacesView({
   title,
   people,
+  extras,
   live,
   dial,
   duration,
 }: {
   title: string;
   people: CallPerson[];
+  extras: CallExtrasState;
   live: boolean;
   dial: DialState | null;
   duration: string | null;
@@ -111,7 +132,17 @@ export function FacesView({
   } else {
     const others = people.filter((p) => !p.local);
     const shown = people.length <= 2 ? (others.length > 0 ? others : people) : people;
-    faces = shown.map((p) => <Face key={p.identity} name={p.name} label={p.local ? `${p.name} (you)` : undefined} avatar={p.avatar} speaking={p.speaking} />);
+    faces = shown.map((p) => (
+      <Face
+        key={p.identity}
+        name={p.name}
+        label={p.local ? `${p.name} (you)` : undefined}
+        avatar={p.avatar}
+        speaking={p.speaking}
+        hand={extras.hands.has(p.identity)}
+        reactions={extras.reactions.get(p.identity)}
+      />
+    ));
     status = people.length <= 1 ? 'Waiting for others to join' : (duration ?? `${people.length} people`);
   }
   const showTitle = !!dial || !live || people.length > 2;

@@ -36,6 +36,20 @@ function riseAt(id: number): string {
   return `${36 + ((id * 0.618034) % 1) * 27}%`;
 }
 
+/** The sender's reactions, each rising from its own spot over the sender's picture. */
+export function RisingReactions({ name, reactions }: { name: string; reactions: readonly CallReaction[] }) {
+  if (reactions.length === 0) return null;
+  return (
+    <span className="stage-reactions" aria-live="polite">
+      {reactions.map((r) => (
+        <span key={r.id} className="stage-reaction" style={{ left: riseAt(r.id) }} role="img" aria-label={`${name} reacted ${r.emoji}`}>
+          {r.emoji}
+        </span>
+      ))}
+    </span>
+  );
+}
+
 export interface TileControls {
   /** Only with the page's mute action, for remote participants whose microphone is on. */
   onMute?(): void;
@@ -84,15 +98,7 @@ export function Tile({
           <Hand size={14} aria-hidden="true" /> Hand up
         </span>
       )}
-      {!screen && reactions.length > 0 && (
-        <span className="stage-reactions" aria-live="polite">
-          {reactions.map((r) => (
-            <span key={r.id} className="stage-reaction" style={{ left: riseAt(r.id) }} role="img" aria-label={`${person.name} reacted ${r.emoji}`}>
-              {r.emoji}
-            </span>
-          ))}
-        </span>
-      )}
+      {!screen && <RisingReactions name={person.name} reactions={reactions} />}
       <TileActions name={person.name} controls={controls} />
       <figcaption className="stage-plate">
         {!screen && micOff(person) && (
