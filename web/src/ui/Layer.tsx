@@ -18,6 +18,9 @@ export interface LayerProps {
 
 export function Layer({ className, onEscape, theme, children }: LayerProps) {
   const [element, setElement] = useState<HTMLDivElement | null>(null);
+  // A layer has no trigger to go back to (the primitive's default): focus returns to what had it
+  // when the layer opened.
+  const [returnTo] = useState(() => (typeof document === 'undefined' ? null : (document.activeElement as HTMLElement | null)));
   return (
     <RadixDialog.Root open modal>
       <RadixDialog.Portal>
@@ -32,6 +35,10 @@ export function Layer({ className, onEscape, theme, children }: LayerProps) {
           }}
           onPointerDownOutside={(event) => event.preventDefault()}
           onInteractOutside={(event) => event.preventDefault()}
+          onCloseAutoFocus={(event) => {
+            event.preventDefault();
+            if (returnTo?.isConnected) returnTo.focus();
+          }}
         >
           <LayerContext.Provider value={element}>{children}</LayerContext.Provider>
         </RadixDialog.Content>

@@ -198,6 +198,25 @@ describe('controls', () => {
   });
 });
 
+describe('keyboard', () => {
+  it('the stage takes focus to its first button and hands it back when it closes', async () => {
+    const before = document.createElement('button');
+    before.textContent = 'Join';
+    document.body.append(before);
+    before.focus();
+    try {
+      await stage({ people: [me, ben, cleo] }, { actions: { showInvited: () => undefined } });
+      await settle(() => expect(document.activeElement?.getAttribute('aria-label')).toBe('Show invited people'));
+      expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-labelledby')).toBe(document.querySelector('.stage-title')?.id);
+      shown!.unmount();
+      shown = null;
+      await settle(() => expect(document.activeElement).toBe(before));
+    } finally {
+      before.remove();
+    }
+  });
+});
+
 describe('notices', () => {
   it('say what happened and offer the recoveries', async () => {
     const call = await stage({ people: [me, ben], roomRecording: true, needsMicrophone: true, needsAudio: true, problem: 'Could not reach the meeting. Check your connection and try again.' });
