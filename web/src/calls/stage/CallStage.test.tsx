@@ -108,6 +108,24 @@ describe('views', () => {
     expect(document.querySelectorAll('.stage-grid .stage-tile')).toHaveLength(3);
   });
 
+  it('lays the grid out by the area it measures: six cameras in 1,000 x 600 px take two columns of 340 px', async () => {
+    const size = (name: 'clientWidth' | 'clientHeight', value: number) =>
+      Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get() { return this.classList.contains('stage-grid') ? value : 0; } });
+    size('clientWidth', 1000);
+    size('clientHeight', 600);
+    try {
+      const six = ['me', 'ben', 'cleo', 'dev', 'eli', 'fay'].map((id, i) => aPerson(id, { local: i === 0, cam: showing }));
+      await stage({ people: six });
+      const grid = document.querySelector<HTMLElement>('.stage-grid')!;
+      await settle(() => expect(grid.style.gridTemplateColumns).toBe('repeat(2, 340px)'));
+      expect(grid.classList.contains('scrolls')).toBe(false);
+      expect(document.querySelector<HTMLElement>('.stage-grid .stage-tile')!.style.width).toBe('340px');
+    } finally {
+      delete (HTMLElement.prototype as { clientWidth?: number }).clientWidth;
+      delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight;
+    }
+  });
+
   it('fill mode shows only the big tile; Escape brings everyone back', async () => {
     await stage({ people: [me, { ...ben, screen: showing }] });
     await click('Fill the window');
