@@ -252,6 +252,17 @@ describe('notices', () => {
     expect(text()).toContain('Ben turned your microphone off. Turn it back on when you want to speak.');
   });
 
+  it('someone recording shows a Recording badge, unless the recording bar already says so', async () => {
+    const call = await stage({ people: [me, ben] });
+    const badge = () => document.querySelector('.stage-chip.recording')?.textContent?.trim() ?? null;
+    expect(badge()).toBeNull();
+    call.setExtras({ recorders: new Set(['ben']) });
+    await settle(() => expect(badge()).toBe('Recording'));
+    await act(async () => call.setState({ roomRecording: true }));
+    expect(badge()).toBeNull();
+    expect(text()).toContain('This meeting is being recorded.');
+  });
+
   it('a host mute that fails says so, naming the person', async () => {
     await stage({ people: [me, { ...ben, cam: showing }, cleo] }, { actions: { mute: async () => { throw new Error('offline'); } } });
     await click('Mute Ben');
