@@ -58,26 +58,31 @@ const testControl = (path, body) =>
     .then((r) => assert.equal(r.status, 204, `test control ${path}`));
 
 /**
- * Watches the `upload_chunk` calls on a page's IPC WebSocket: calls go out as binary frames
- * (4-byte little-endian header length, JSON header, body), answers come back as JSON text.
+ * Watches the `upload_chunk` calls on a page's IPC WebSocket: each call goes out as a JSON text
+ * frame announcing its body, then the body's binary frames; answers come back as JSON text.
  */
 async function watchRelayCalls(page) {
   const session = await page.target().createCDPSession();
   await session.send('Network.enable', { maxTotalBufferSize: 0, maxResourceBufferSize: 0 });
   const calls = new Map();
+  // A raw call is a text frame announcing its body's length, then the binary frames of the body;
+  // bodyBytes counts what those frames really carried.
+  let receiving = null;
   session.on('Network.webSocketFrameSent', ({ response }) => {
-    if (response.opcode !== 2) return;
-    const start = Buffer.from(response.payloadData.slice(0, 8192), 'base64');
-    const length = start.readUInt32LE(0);
+    if (response.opcode === 2) {
+      if (receiving) receiving.bodyBytes += Math.floor((response.payloadData.replace(/=+$/, '').length * 3) / 4);
+      return;
+    }
+    receiving = null;
     let header;
     try {
-      header = JSON.parse(start.subarray(4, 4 + length).toString('utf8'));
+      header = JSON.parse(response.payloadData);
     } catch {
       return;
     }
-    if (header.cmd !== 'upload_chunk') return;
-    const bodyBytes = Math.floor((response.payloadData.replace(/=+$/, '').length * 3) / 4) - 4 - length;
-    calls.set(header.id, { url: header.headers['x-moxlin-upload-url'], range: header.headers['x-moxlin-upload-range'], bodyBytes, answer: null });
+    if (header?.cmd !== 'upload_chunk' || typeof header.body !== 'number') return;
+    receiving = { url: header.headers['x-moxlin-upload-url'], range: header.headers['x-moxlin-upload-range'], bodyBytes: 0, answer: null };
+    calls.set(header.id, receiving);
   });
   session.on('Network.webSocketFrameReceived', ({ response }) => {
     if (response.opcode !== 1) return;

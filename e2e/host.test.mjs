@@ -82,6 +82,39 @@ test('a page of the asset origin invokes commands with JSON and raw bytes and ge
   await waitFor('the link in the default browser', () => host.openedUrls().includes('https://example.com/a?b=1'));
 });
 
+test('raw bodies of 0 B, 1 B, 8 MiB and 8 MiB + 1 cross the bridge whole both ways', async () => {
+  const page = await host.mainPage();
+  const results = await page.evaluate(async () => {
+    const ipc = window.__MOXLIN_IPC__;
+    const fnv1a32 = (bytes) => {
+      let hash = 2166136261;
+      for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
+      return hash;
+    };
+    const out = [];
+    for (const size of [0, 1, 8 * 1024 * 1024, 8 * 1024 * 1024 + 1]) {
+      const body = new Uint8Array(size);
+      for (let i = 0; i < size; i++) body[i] = (i * 7) & 255;
+      const up = await ipc.invoke('test_raw_length', body, { headers: { 'x-test': String(size) } });
+      const down = await ipc.invoke('test_bytes', { size });
+      const bytes = new Uint8Array(down);
+      let firstWrong = -1;
+      for (let i = 0; i < bytes.length && firstWrong < 0; i++) if (bytes[i] !== i % 251) firstWrong = i;
+      out.push({ size, up, expected: fnv1a32(body), downKind: Object.prototype.toString.call(down), downLength: down.byteLength, firstWrong });
+    }
+    // The status query may come as JSON in place of bytes: it reaches the relay, which asks for its headers.
+    const json = await ipc.invoke('upload_chunk', null, { headers: {} }).then((ok) => ({ ok }), (err) => ({ err }));
+    return { out, json };
+  });
+  for (const r of results.out) {
+    assert.deepEqual(r.up, { length: r.size, checksum: r.expected, header: String(r.size) }, `page to host, ${r.size} bytes`);
+    assert.equal(r.downKind, '[object ArrayBuffer]');
+    assert.equal(r.downLength, r.size, `host to page, ${r.size} bytes`);
+    assert.equal(r.firstWrong, -1, `host to page, ${r.size} bytes: first wrong byte`);
+  }
+  assert.deepEqual(results.json, { err: 'Missing upload destination' });
+});
+
 test('a page of another origin and a checkout window get no bridge, and the socket refuses strangers', async () => {
   const foreignPage = await host.page(`${foreignOrigin}/page.html`);
   await foreignPage.waitForFunction(() => document.readyState === 'complete');

@@ -23,7 +23,9 @@ class Connection {
   virtual const std::string& origin() const = 0;  // the socket handshake's Origin header
   // Thread-safe; after the page went away they return false and do nothing.
   virtual bool send_text(std::string frame) = 0;
-  virtual bool send_binary(Bytes frame) = 0;
+  // The text frame `header` and then `body` as one binary frame, back to back: no frame sent by
+  // another thread may come between them, since the page pairs a body with the header before it.
+  virtual bool send_raw(std::string header, Bytes body) = 0;
 };
 
 struct RouterConfig {
@@ -40,9 +42,12 @@ class IpcRouter {
   IpcRouter(const IpcRouter&) = delete;
   IpcRouter& operator=(const IpcRouter&) = delete;
 
-  // Frames from a page. Call on the event-loop thread (sync commands run in place).
+  // Frames from a page. Call on the event-loop thread (sync commands run in place). Binary frames
+  // carry the raw body a text frame announced, in order; any other binary frame is ignored.
   void on_text(const std::shared_ptr<Connection>& from, std::string_view frame);
   void on_binary(const std::shared_ptr<Connection>& from, std::span<const std::uint8_t> frame);
+  // The page's socket closed: a body still arriving is cut off. Event-loop thread.
+  void on_closed(const Connection& from);
 
  private:
   struct Impl;

@@ -51,6 +51,36 @@ class RouterTest : public ::testing::Test {
            ++body_runs;
            return Reply{Json{{"size", ctx.call.body->size()}, {"url", ctx.call.headers.at("x-moxlin-upload-url")}}};
          }},
+        // Answers the body it received as its raw result: bytes both ways.
+        {.name = "echo_bytes",
+         .raw_body = true,
+         .body = [this](CommandContext& ctx) -> CommandResult {
+           ++body_runs;
+           const auto whole = ctx.call.body->wait_whole();
+           return Reply{Bytes(whole->begin(), whole->end())};
+         }},
+        // Reads its body as it arrives, noting whether it started before the body was whole.
+        {.name = "stream_in",
+         .mode = Mode::Async,
+         .raw_body = true,
+         .body = [this](CommandContext& ctx) -> CommandResult {
+           started_before_whole = !ctx.call.body->whole();
+           started = true;
+           arrivals.notify();
+           std::size_t read = 0;
+           while (read < ctx.call.body->size()) {
+             const auto more = ctx.call.body->wait_from(read);
+             if (!more) return fail("cut off");
+             read += more->size();
+           }
+           return Reply{Json(read)};
+         }},
+        {.name = "json_or_bytes",
+         .raw_body = true,
+         .json_body_allowed = true,
+         .body = [](CommandContext& ctx) -> CommandResult {
+           return Reply{Json{{"args", ctx.call.args}, {"raw", ctx.call.body != nullptr}, {"headers", ctx.call.headers}}};
+         }},
         {.name = "picture", .body = [](CommandContext&) -> CommandResult { return Reply{Bytes{0x89, 'P', 'N', 'G'}}; }},
         {.name = "stream",
          .args = {{"frames", ArgType::Channel}},
@@ -101,8 +131,39 @@ class RouterTest : public ::testing::Test {
 
   PageReply call(const std::string& command, Json args = Json::object()) { return reply(send(command, args, page())); }
 
-  Bytes binary_call(const std::string& command, const Json& headers, const Bytes& body, std::int64_t id = 1) {
-    return wire::binary_frame(Json{{"id", id}, {"cmd", command}, {"headers", headers}}, body);
+  // The header of a raw-body call announcing `size` bytes; the bytes follow as binary frames.
+  void announce(const std::shared_ptr<FakeConnection>& from, std::int64_t id, const std::string& command,
+                std::size_t size, const Json& headers = Json::object()) {
+    router.on_text(from, wire::raw_header(Json{{"id", id}, {"cmd", command}, {"headers", headers}}, size));
+  }
+
+  // A whole raw-body call, its body cut into frames of the given sizes.
+  void raw_call(const std::shared_ptr<FakeConnection>& from, std::int64_t id, const std::string& command,
+                const Bytes& body, const std::vector<std::size_t>& frames, const Json& headers = Json::object()) {
+    announce(from, id, command, body.size(), headers);
+    std::size_t at = 0;
+    for (const std::size_t size : frames) {
+      router.on_binary(from, std::span(body).subspan(at, size));
+      at += size;
+    }
+  }
+
+  // Sleeps until `done` holds or five seconds passed.
+  template <class Done>
+  bool wait_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      const auto seen = arrivals.generation();
+      if (!done()) arrivals.wait_past(seen, std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  static Bytes counting_bytes(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+    return bytes;
   }
 
   FakeApp app;
@@ -110,6 +171,8 @@ class RouterTest : public ::testing::Test {
   std::shared_ptr<PageInbox> inbox = std::make_shared<PageInbox>(arrivals);
   std::atomic<int> body_runs{0};
   std::atomic<bool> sent_after_close{true};
+  std::atomic<bool> started{false};
+  std::atomic<bool> started_before_whole{false};
   std::int64_t next_id = 1;
   IpcRouter router{app, config()};
 };
@@ -124,7 +187,7 @@ TEST_F(RouterTest, PagesOutsideTheBridgeGetNoAnswerAndRunNothing) {
                         Case{"call-acct-meet", "http://app.localhost"}}) {
     send("echo", {{"name", "x"}}, page(c.label, c.origin));
     send("stream", {{"frames", {{"__channel", 1}}}}, page(c.label, c.origin));
-    router.on_binary(page(c.label, c.origin), binary_call("upload", {{"x-moxlin-upload-url", "u"}}, {1}));
+    raw_call(page(c.label, c.origin), 3, "upload", {1}, {1}, {{"x-moxlin-upload-url", "u"}});
     EXPECT_TRUE(inbox->frames().empty()) << c.label << " " << c.origin;
   }
   EXPECT_EQ(body_runs, 0);
@@ -188,27 +251,110 @@ TEST_F(RouterTest, U32ArgumentsAcceptOnlyUnsignedThirtyTwoBitIntegers) {
 }
 
 TEST_F(RouterTest, RawBodyAndHeadersReachTheBody) {
-  router.on_binary(page(), binary_call("upload", {{"X-Moxlin-Upload-Url", "https://store.example/s?id=1"}},
-                                       Bytes(1000, 7), 77));
+  raw_call(page(), 77, "upload", Bytes(1000, 7), {1000}, {{"X-Moxlin-Upload-Url", "https://store.example/s?id=1"}});
   const auto answer = reply(77);
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_EQ(answer.value, (Json{{"size", 1000}, {"url", "https://store.example/s?id=1"}}));
 }
 
+TEST_F(RouterTest, RawBodiesCrossInAnyFramingAndComeBackWhole) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> frames;
+  };
+  const std::vector<Case> cases{
+      {0, {}}, {1, {1}}, {1000, {1000}}, {1000, {1, 998, 1}}, {3 << 20, {1 << 20, 1 << 20, 1 << 20}},
+      {(3 << 20) + 1, {1 << 20, 1 << 20, 1 << 20, 1}},
+  };
+  std::int64_t id = 100;
+  for (const auto& c : cases) {
+    const Bytes body = counting_bytes(c.size);
+    raw_call(page(), ++id, "echo_bytes", body, c.frames);
+    const auto answer = reply(id);
+    ASSERT_TRUE(answer.ok) << c.size << ": " << answer.error;
+    ASSERT_TRUE(answer.bytes.has_value()) << c.size;
+    EXPECT_TRUE(*answer.bytes == body) << c.size << " bytes in " << c.frames.size() << " frames";
+  }
+}
+
+TEST_F(RouterTest, SyncRawCommandRunsOnlyOnceItsBodyIsWhole) {
+  const auto from = page();
+  const Bytes body = counting_bytes(10);
+  announce(from, 5, "echo_bytes", body.size());
+  router.on_binary(from, std::span(body).first(9));
+  EXPECT_EQ(body_runs, 0);
+  EXPECT_FALSE(inbox->reply(5).has_value());
+  // More than announced: the rest is not part of the body.
+  router.on_binary(from, Bytes{9, 0xee, 0xee});
+  ASSERT_TRUE(reply(5).bytes.has_value());
+  EXPECT_EQ(*reply(5).bytes, body);
+}
+
+TEST_F(RouterTest, AsyncRawCommandStartsWhileItsBodyIsArriving) {
+  const auto from = page();
+  const Bytes body = counting_bytes(4096);
+  announce(from, 8, "stream_in", body.size());
+  router.on_binary(from, std::span(body).first(1024));
+  ASSERT_TRUE(wait_until([&] { return started.load(); }));
+  EXPECT_TRUE(started_before_whole);
+  EXPECT_FALSE(inbox->reply(8).has_value());
+  router.on_binary(from, std::span(body).subspan(1024));
+  EXPECT_EQ(reply(8).value, Json(4096));
+}
+
+TEST_F(RouterTest, ABodyCutOffFailsItsCallAndTheConnectionGoesOn) {
+  const auto from = page();
+  // A sync command that waited for its body is answered with the shell's sentence; the frame
+  // that broke in is read as the next call.
+  announce(from, 1, "echo_bytes", 10);
+  router.on_binary(from, Bytes(4, 1));
+  router.on_text(from, wire::dump(Json{{"id", 9}, {"cmd", "echo"}, {"args", {{"name", "next"}}}}));
+  router.on_binary(from, Bytes(6, 1));  // too late: dropped
+  EXPECT_EQ(reply(1).error, "The raw body of echo_bytes was cut off before it was whole.");
+  EXPECT_TRUE(reply(9).ok);
+  EXPECT_EQ(body_runs, 1);
+
+  // An async command that already runs sees its body end short, also when the page goes away.
+  announce(from, 2, "stream_in", 10);
+  router.on_binary(from, Bytes(4, 1));
+  router.on_text(from, "not json");
+  EXPECT_EQ(reply(2).error, "cut off");
+  announce(from, 3, "stream_in", 10);
+  router.on_closed(*from);
+  EXPECT_EQ(reply(3).error, "cut off");
+}
+
 TEST_F(RouterTest, RawBodyMustMatchTheCommandsKind) {
+  const auto from = page();
   EXPECT_EQ(call("upload").error, "Command upload is missing the argument body.");
-  router.on_binary(page(), binary_call("echo", Json::object(), {1, 2}, 5));
+  raw_call(from, 5, "echo", {1, 2}, {2});
   EXPECT_EQ(reply(5).error, "Command echo does not take a raw byte body.");
-  router.on_binary(page(), binary_call("upload", {{"x-moxlin-upload-url", 3}}, {1}, 6));
+  raw_call(from, 6, "upload", {1}, {1}, {{"x-moxlin-upload-url", 3}});
   EXPECT_EQ(reply(6).error, "Command upload received a malformed argument headers.");
+  std::int64_t id = 10;
+  for (const Json& size : {Json(-1), Json(1.5), Json("10"), Json(wire::kMaxRawBodyBytes + 1)}) {
+    router.on_text(from, wire::dump(Json{{"id", ++id}, {"cmd", "upload"}, {"headers", Json::object()}, {"body", size}}));
+    EXPECT_EQ(reply(id).error, "The call announced a raw body the desktop bridge does not accept (at most 256 MiB).")
+        << size;
+  }
   EXPECT_EQ(body_runs, 0);
 }
 
-TEST_F(RouterTest, BytesResultArrivesAsABinaryFrame) {
+TEST_F(RouterTest, ACommandThatAllowsItMayTakeJsonInPlaceOfItsBody) {
+  const Json headers{{"x-moxlin-upload-range", "bytes */5"}};
+  router.on_text(page(), wire::dump(Json{{"id", 1}, {"cmd", "json_or_bytes"}, {"args", Json::array()}, {"headers", headers}}));
+  EXPECT_EQ(reply(1).value, (Json{{"args", Json::array()}, {"raw", false}, {"headers", headers}}));
+  raw_call(page(), 2, "json_or_bytes", {4}, {1}, headers);
+  EXPECT_EQ(reply(2).value, (Json{{"args", Json::object()}, {"raw", true}, {"headers", headers}}));
+}
+
+TEST_F(RouterTest, BytesResultArrivesAsAHeaderAndItsBinaryFrame) {
   const auto answer = call("picture");
   ASSERT_TRUE(answer.ok);
   ASSERT_TRUE(answer.bytes.has_value());
   EXPECT_EQ(*answer.bytes, (Bytes{0x89, 'P', 'N', 'G'}));
+  // The inbox pairs a body with its header only when the header announces its length.
+  EXPECT_EQ(inbox->frames().back().value("body", Json()), Json(4));
 }
 
 TEST_F(RouterTest, AsyncCommandRunsOffTheEventLoopAndIsAnswered) {
@@ -230,10 +376,10 @@ TEST_F(RouterTest, FramesWithoutAReadableIdAreIgnored) {
                                   R"({"id":1.5,"cmd":"echo","args":{"name":"x"}})"}) {
     router.on_text(page(), frame);
   }
+  // Binary frames that no header announced.
   const auto from = page();
   router.on_binary(from, Bytes{1, 0, 0});
-  router.on_binary(from, Bytes{200, 0, 0, 0, '{', '}'});
-  router.on_binary(from, Bytes{3, 0, 0, 0, 'n', 'o', 't'});
+  router.on_binary(from, Bytes{3, 0, 0, 0, '{', '"', 'i', 'd', '"', ':', '1', '}'});
   EXPECT_TRUE(inbox->frames().empty());
   EXPECT_EQ(body_runs, 0);
 }

@@ -19,10 +19,11 @@ class PageChannel final : public Channel {
     return page_->send_text(wire::dump(Json{{"channel", id_}, {"index", next_index_++}, {"message", message}}));
   }
 
-  bool send(const Bytes& message) override {
+  bool send(Bytes message) override {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
-    return page_->send_binary(wire::binary_frame(Json{{"channel", id_}, {"index", next_index_++}}, message));
+    const std::size_t size = message.size();
+    return page_->send_raw(wire::raw_header(Json{{"channel", id_}, {"index", next_index_++}}, size), std::move(message));
   }
 
   void close() override {

@@ -1,8 +1,8 @@
 #pragma once
-// Encoding and decoding of the bridge's frames (host/shell/README.md, "IPC wire format").
+// Encoding of the bridge's frames (host/shell/README.md, "IPC wire format").
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,19 +10,21 @@
 
 namespace moxlin::shell::core::wire {
 
+// The largest raw body a call may announce: above any upload piece or raw result, below what
+// one allocation should ever be asked for on a page's say-so.
+inline constexpr std::size_t kMaxRawBodyBytes = 256ULL * 1024 * 1024;
+
 // JSON text that never throws: a command may hand back text that is not valid UTF-8, and that must
 // not take the reply down with it, so such bytes are replaced.
 std::string dump(const Json& value);
 
-// A binary frame: 4-byte little-endian header length, the header's JSON, then the bytes.
-Bytes binary_frame(const Json& header, std::span<const std::uint8_t> bytes);
+// The text frame that announces raw bytes: `header` with "body": the byte count. The bytes follow
+// in binary frames of their own, so neither side copies them into a combined buffer.
+std::string raw_header(Json header, std::size_t size);
 
-struct BinaryFrame {
-  Json header;
-  std::span<const std::uint8_t> bytes;
-};
-// Empty when the length prefix does not fit the frame or the header is not a JSON object.
-std::optional<BinaryFrame> split_binary_frame(std::span<const std::uint8_t> frame);
+// The byte count a frame announces under "body": empty when it announces none; an error sentence
+// when "body" is there but is not a count the bridge accepts.
+Result<std::optional<std::size_t>> announced_body(const Json& frame);
 
 std::string ok_frame(const Json& id, const Json& value);
 std::string error_frame(const Json& id, std::string_view sentence);

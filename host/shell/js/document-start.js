@@ -27,6 +27,7 @@
   var pending = new Map(); // call id -> {resolve, reject}
   var listeners = new Map(); // event name -> Map(listener id -> handler)
   var channels = new Map(); // channel id -> callback
+  var awaitingBody = null; // a header frame whose raw body is the next binary frame
   var nextCallId = 1;
   var nextListenerId = 1;
   var nextChannelId = 1;
@@ -60,33 +61,17 @@
       : new Uint8Array(value);
   }
 
-  // 4-byte little-endian header length, the JSON header, then the raw body.
-  function binaryFrame(header, body) {
-    var headerBytes = new TextEncoder().encode(JSON.stringify(header));
-    var bodyBytes = bytesOf(body);
-    var frame = new Uint8Array(4 + headerBytes.length + bodyBytes.length);
-    new DataView(frame.buffer).setUint32(0, headerBytes.length, true);
-    frame.set(headerBytes, 4);
-    frame.set(bodyBytes, 4 + headerBytes.length);
-    return frame.buffer;
-  }
+  // A raw body leaves as binary frames of at most this many bytes, each a view into the caller's
+  // buffer (no combined copy), so the host can pass the first bytes on while the rest still come.
+  var BODY_FRAME_BYTES = 1024 * 1024;
 
-  // Returns {header, body} or null when the frame is too short or its header is not JSON.
-  function parseBinaryFrame(buffer) {
-    if (buffer.byteLength < 4) return null;
-    var length = new DataView(buffer).getUint32(0, true);
-    if (4 + length > buffer.byteLength) return null;
-    try {
-      var header = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
-      return { header: header, body: buffer.slice(4 + length) };
-    } catch (_) {
-      return null;
-    }
-  }
-
-  function write(frame) {
-    if (state === 'open') socket.send(frame);
-    else queued.push(frame);
+  // Frames of one call go out back to back: nothing can come between a header and its body.
+  function write(frames) {
+    frames.forEach(function (frame) {
+      if (state === 'open') socket.send(frame);
+      // Held until the socket opens: a copy, since the caller may reuse its buffer meanwhile.
+      else queued.push(typeof frame === 'string' ? frame : frame.slice());
+    });
   }
 
   // --- host to page ---------------------------------------------------------------------------
@@ -112,6 +97,8 @@
   }
 
   function onText(text) {
+    // The host sends a body right after its header; a header left without one is dropped.
+    awaitingBody = null;
     var frame;
     try {
       frame = JSON.parse(text);
@@ -119,7 +106,9 @@
       return;
     }
     if (frame === null || typeof frame !== 'object') return;
-    if (typeof frame.id === 'number') {
+    if (typeof frame.body === 'number') {
+      awaitingBody = frame;
+    } else if (typeof frame.id === 'number') {
       settleCall(frame.id, function (call) {
         if ('err' in frame) call.reject(String(frame.err));
         else call.resolve(frame.ok === undefined ? null : frame.ok);
@@ -133,14 +122,15 @@
     }
   }
 
+  // The body of the header before it, handed over as the very ArrayBuffer the socket made.
   function onBinary(buffer) {
-    var frame = parseBinaryFrame(buffer);
-    if (!frame || frame.header === null || typeof frame.header !== 'object') return;
-    var header = frame.header;
+    var header = awaitingBody;
+    awaitingBody = null;
+    if (!header || buffer.byteLength !== header.body) return;
     if (typeof header.id === 'number') {
-      settleCall(header.id, function (call) { call.resolve(frame.body); });
+      settleCall(header.id, function (call) { call.resolve(buffer); });
     } else if (typeof header.channel === 'number' && typeof header.index === 'number') {
-      deliverChannel(header.channel, { index: header.index, message: frame.body });
+      deliverChannel(header.channel, { index: header.index, message: buffer });
     }
   }
 
@@ -177,27 +167,36 @@
 
   // --- page API -------------------------------------------------------------------------------
 
+  // The frames of one call: a JSON text frame, and for raw bytes the binary frames of the body
+  // the text frame announces (none for an empty body).
   function encodeCall(id, cmd, args, options) {
+    var headers = options && options.headers ? options.headers : undefined;
     if (isBinary(args)) {
-      var headers = options && options.headers ? options.headers : {};
-      return binaryFrame({ id: id, cmd: cmd, headers: headers }, args);
+      var bytes = bytesOf(args);
+      var frames = [JSON.stringify({ id: id, cmd: cmd, headers: headers || {}, body: bytes.byteLength })];
+      for (var at = 0; at < bytes.byteLength; at += BODY_FRAME_BYTES) {
+        frames.push(bytes.subarray(at, Math.min(at + BODY_FRAME_BYTES, bytes.byteLength)));
+      }
+      return frames;
     }
-    return JSON.stringify({ id: id, cmd: cmd, args: args === undefined ? {} : args });
+    var call = { id: id, cmd: cmd, args: args === undefined ? {} : args };
+    if (headers) call.headers = headers;
+    return [JSON.stringify(call)];
   }
 
   function invoke(cmd, args, options) {
     if (state === 'closed') return Promise.reject(CLOSED_ERROR);
     if (typeof cmd !== 'string' || cmd === '') return Promise.reject('A command name is required.');
     var id = nextCallId++;
-    var frame;
+    var frames;
     try {
-      frame = encodeCall(id, cmd, args, options);
+      frames = encodeCall(id, cmd, args, options);
     } catch (_) {
       return Promise.reject('The arguments of ' + cmd + ' cannot be sent to the desktop host.');
     }
     return new Promise(function (resolve, reject) {
       pending.set(id, { resolve: resolve, reject: reject });
-      write(frame);
+      write(frames);
     });
   }
 

@@ -105,6 +105,7 @@ void IpcServer::accept(QWebSocket* socket) {
     if (handlers_.on_binary) handlers_.on_binary(connection, std::span(bytes, static_cast<std::size_t>(data.size())));
   });
   QObject::connect(socket, &QWebSocket::disconnected, socket, [this, socket, raw = connection.get()] {
+    if (handlers_.on_closed) handlers_.on_closed(*raw);
     forget(raw);
     socket->deleteLater();
   });

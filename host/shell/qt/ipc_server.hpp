@@ -24,6 +24,7 @@ class IpcServer {
   struct Handlers {
     std::function<void(const std::shared_ptr<core::Connection>&, std::string_view)> on_text;
     std::function<void(const std::shared_ptr<core::Connection>&, std::span<const std::uint8_t>)> on_binary;
+    std::function<void(const core::Connection&)> on_closed;
   };
 
   // Large enough for upload pieces and raw results with room to spare.

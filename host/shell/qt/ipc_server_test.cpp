@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -30,6 +32,10 @@ struct PageSocket {
     });
     QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
                      [this](const QString& text) { texts.push_back(text.toStdString()); });
+    // Where each binary frame fell among the text frames, and its size.
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [this](const QByteArray& bytes) {
+      binaries.push_back({texts.size(), static_cast<std::size_t>(bytes.size())});
+    });
     QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { closed = true; });
   }
   void open(std::uint16_t port, const std::string& query) {
@@ -37,6 +43,7 @@ struct PageSocket {
   }
   QWebSocket socket;
   std::vector<std::string> texts;
+  std::vector<std::pair<std::size_t, std::size_t>> binaries;  // texts before it, its size
   bool closed = false;
 };
 
@@ -53,6 +60,7 @@ class IpcServerTest : public ::testing::Test {
             },
         .on_binary = [this](const std::shared_ptr<core::Connection>&,
                             std::span<const std::uint8_t> frame) { binary_sizes_.push_back(frame.size()); },
+        .on_closed = [this](const core::Connection& from) { closed_labels_.push_back(from.window_label()); },
     };
     server_ = std::make_unique<IpcServer>(*runtime_, AssetOrigin{}, std::move(handlers));
     ASSERT_TRUE(server_->listen().has_value());
@@ -69,6 +77,7 @@ class IpcServerTest : public ::testing::Test {
   std::vector<Received> received_;
   std::shared_ptr<core::Connection> last_;
   std::vector<std::size_t> binary_sizes_;
+  std::vector<std::string> closed_labels_;
 };
 
 TEST_F(IpcServerTest, RefusesEveryStrangerWithPolicyViolationAndReadsNothing) {
@@ -126,22 +135,37 @@ TEST_F(IpcServerTest, AcceptsItsPagesAndNamesTheirWindow) {
   EXPECT_EQ(call_page.texts, (std::vector<std::string>{"to-all", "to-call"}));
 }
 
-TEST_F(IpcServerTest, RepliesFromOtherThreadsArriveInOrderAndStopOnceThePageIsGone) {
+TEST_F(IpcServerTest, RepliesFromOtherThreadsArriveInOrderWithEachBodyRightAfterItsHeader) {
   const std::string token = server_->issue_token("main");
   PageSocket page(QStringLiteral("app://localhost"));
   page.open(server_->port(), "?token=" + token);
   ASSERT_TRUE(serve_until([&] { return last_ != nullptr; }));
 
-  std::thread worker([connection = last_] {
-    for (int i = 0; i < 100; ++i) connection->send_text(std::to_string(i));
-    connection->send_binary(Bytes{1, 2, 3});
-  });
-  worker.join();
-  ASSERT_TRUE(serve_until([&] { return page.texts.size() == 100; }));
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(page.texts[i], std::to_string(i));
+  // Two threads at once: text frames of one must never fall between a header and its body of
+  // the other.
+  auto sender = [connection = last_](char who) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string name = who + std::to_string(i);
+      if (i % 2 == 0) connection->send_text(name);
+      else connection->send_raw(name, Bytes(static_cast<std::size_t>(i), 7));
+    }
+  };
+  std::thread first(sender, 'a');
+  std::thread second(sender, 'b');
+  first.join();
+  second.join();
+  ASSERT_TRUE(serve_until([&] { return page.texts.size() == 200 && page.binaries.size() == 100; }));
+  for (const auto& [texts_before, size] : page.binaries) {
+    const std::string& header = page.texts.at(texts_before - 1);
+    EXPECT_EQ(std::to_string(size), header.substr(1)) << "a body of " << size << " bytes follows " << header;
+  }
+  std::map<char, std::vector<int>> order;
+  for (const auto& text : page.texts) order[text[0]].push_back(std::stoi(text.substr(1)));
+  for (const auto& [who, numbers] : order) EXPECT_TRUE(std::ranges::is_sorted(numbers)) << who;
 
   page.socket.close();
   ASSERT_TRUE(serve_until([&] { return !last_->send_text("late"); }));
+  EXPECT_EQ(closed_labels_, std::vector<std::string>{"main"});
 }
 
 TEST_F(IpcServerTest, CarriesMessagesOf64MiB) {

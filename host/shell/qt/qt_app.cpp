@@ -36,6 +36,7 @@ QtApp::QtApp(Context context, std::vector<std::string> args, WindowEventHandler 
                         std::string_view frame) { if (router_) router_->on_text(from, frame); },
       .on_binary = [this](const std::shared_ptr<core::Connection>& from,
                           std::span<const std::uint8_t> frame) { if (router_) router_->on_binary(from, frame); },
+      .on_closed = [this](const core::Connection& from) { if (router_) router_->on_closed(from); },
   };
   ipc_ = std::make_unique<IpcServer>(*runtime_, context_.origin, std::move(handlers));
 }

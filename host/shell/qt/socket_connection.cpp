@@ -26,9 +26,12 @@ bool SocketConnection::send_text(std::string frame) {
   });
 }
 
-bool SocketConnection::send_binary(Bytes frame) {
-  return deliver([frame = std::move(frame)](QWebSocket& socket) {
-    socket.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+bool SocketConnection::send_raw(std::string header, Bytes body) {
+  return deliver([header = std::move(header), body = std::move(body)](QWebSocket& socket) {
+    socket.sendTextMessage(QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size())));
+    // Qt writes the message into the socket's own buffer before sendBinaryMessage returns, so the
+    // body is lent to it rather than copied into a QByteArray of its own first.
+    socket.sendBinaryMessage(QByteArray::fromRawData(reinterpret_cast<const char*>(body.data()), static_cast<qsizetype>(body.size())));
   });
 }
 

@@ -21,7 +21,7 @@ class SocketConnection final : public core::Connection {
   // From any thread: written in place on the GUI thread, queued to it from elsewhere (frames
   // queued by one thread keep their order).
   bool send_text(std::string frame) override;
-  bool send_binary(Bytes frame) override;
+  bool send_raw(std::string header, Bytes body) override;
 
   // The socket went away; later sends report false.
   void mark_closed() { open_ = false; }

@@ -1,5 +1,7 @@
 #include "testing/fake_app.hpp"
 
+#include <algorithm>
+
 #include "core/app_assembly.hpp"
 #include "core/wire_format.hpp"
 
@@ -109,12 +111,41 @@ PageReply FakeApp::invoke(const std::string& label, const std::string& command, 
   return wait_reply(start_invoke(label, command, std::move(args), std::move(origin)));
 }
 
-PageReply FakeApp::invoke_raw(const std::string& label, const std::string& command, Bytes body,
-                              std::map<std::string, std::string> headers) {
+std::int64_t FakeApp::start_invoke_raw(const std::string& label, const std::string& command, std::size_t size,
+                                       std::map<std::string, std::string> headers) {
   const std::int64_t id = next_call_id_++;
   if (router_) {
-    const Json header{{"id", id}, {"cmd", command}, {"headers", headers}};
-    router_->on_binary(page(label, context_.origin.custom_form()), core::wire::binary_frame(header, body));
+    const Json header{{"id", id}, {"cmd", command}, {"headers", std::move(headers)}};
+    router_->on_text(page(label, context_.origin.custom_form()), core::wire::raw_header(header, size));
+  }
+  return id;
+}
+
+void FakeApp::send_body_frame(const std::string& label, std::span<const std::uint8_t> frame) {
+  if (router_) router_->on_binary(page(label, context_.origin.custom_form()), frame);
+}
+
+PageReply FakeApp::invoke_json_in_place_of_body(const std::string& label, const std::string& command, Json body,
+                                                std::map<std::string, std::string> headers) {
+  const std::int64_t id = next_call_id_++;
+  if (router_) {
+    const Json call{{"id", id}, {"cmd", command}, {"args", std::move(body)}, {"headers", std::move(headers)}};
+    router_->on_text(page(label, context_.origin.custom_form()), core::wire::dump(call));
+  }
+  return wait_reply(id);
+}
+
+void FakeApp::close_page(const std::string& label) {
+  auto connection = page(label, context_.origin.custom_form());
+  connection->disconnect();
+  if (router_) router_->on_closed(*connection);
+}
+
+PageReply FakeApp::invoke_raw(const std::string& label, const std::string& command, std::span<const std::uint8_t> body,
+                              std::map<std::string, std::string> headers) {
+  const std::int64_t id = start_invoke_raw(label, command, body.size(), std::move(headers));
+  for (std::size_t at = 0; at < body.size(); at += kBodyFrameBytes) {
+    send_body_frame(label, body.subspan(at, std::min(kBodyFrameBytes, body.size() - at)));
   }
   return wait_reply(id);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,22 @@ class FakeApp final : public AppHandle {
   // running that could.
   PageReply invoke(const std::string& label, const std::string& command, Json args,
                    std::optional<std::string> origin = std::nullopt);
-  PageReply invoke_raw(const std::string& label, const std::string& command, Bytes body,
+  // A raw-body call as the page sends it: the header, then the body in frames of at most
+  // kBodyFrameBytes.
+  PageReply invoke_raw(const std::string& label, const std::string& command, std::span<const std::uint8_t> body,
                        std::map<std::string, std::string> headers);
+  static constexpr std::size_t kBodyFrameBytes = 1024 * 1024;
+
+  // The halves of invoke_raw, for tests that act while the body is arriving: the header
+  // announcing `size` bytes, then body frames; the call's reply comes through wait_reply.
+  std::int64_t start_invoke_raw(const std::string& label, const std::string& command, std::size_t size,
+                                std::map<std::string, std::string> headers);
+  void send_body_frame(const std::string& label, std::span<const std::uint8_t> frame);
+  // A raw-body command called with `body` as JSON in place of bytes, with headers.
+  PageReply invoke_json_in_place_of_body(const std::string& label, const std::string& command, Json body,
+                                         std::map<std::string, std::string> headers);
+  // The page's socket closed (what the backend reports to the router).
+  void close_page(const std::string& label);
 
   // The two halves of invoke, for tests that act while a call is still running.
   std::int64_t start_invoke(const std::string& label, const std::string& command, Json args,

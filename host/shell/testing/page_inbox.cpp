@@ -12,10 +12,11 @@ void PageInbox::receive_text(const std::string& frame) {
   wakeup_.notify();
 }
 
-void PageInbox::receive_binary(const Bytes& frame) {
-  auto split = core::wire::split_binary_frame(frame);
-  Json parsed = split ? split->header : Json::object({{"unreadable", true}});
-  if (split) parsed["bytes"] = Json::binary(Bytes(split->bytes.begin(), split->bytes.end()));
+void PageInbox::receive_raw(const std::string& header, Bytes body) {
+  Json parsed = Json::parse(header, nullptr, false);
+  // The page pairs the body with its header only when the header announces exactly its length.
+  if (!parsed.is_object() || parsed.value("body", Json()) != Json(body.size())) parsed = Json::object({{"unreadable", true}});
+  else parsed["bytes"] = Json::binary(std::move(body));
   {
     std::lock_guard lock(mutex_);
     frames_.push_back(std::move(parsed));
@@ -62,9 +63,9 @@ bool FakeConnection::send_text(std::string frame) {
   return true;
 }
 
-bool FakeConnection::send_binary(Bytes frame) {
+bool FakeConnection::send_raw(std::string header, Bytes body) {
   if (!connected_.load()) return false;
-  inbox_->receive_binary(frame);
+  inbox_->receive_raw(header, std::move(body));
   return true;
 }
 

@@ -17,7 +17,7 @@ struct PageReply {
   bool answered = false;
   bool ok = false;
   Json value;                  // the JSON result
-  std::optional<Bytes> bytes;  // a raw result (binary frame)
+  std::optional<Bytes> bytes;  // a raw result (a header frame and its binary frame)
   std::string error;           // the error sentence
 };
 
@@ -26,10 +26,11 @@ class PageInbox {
   explicit PageInbox(Wakeup& wakeup) : wakeup_(wakeup) {}
 
   void receive_text(const std::string& frame);
-  void receive_binary(const Bytes& frame);
+  // A header frame announcing raw bytes and the binary frame that carries them.
+  void receive_raw(const std::string& header, Bytes body);
 
   std::optional<PageReply> reply(std::int64_t id) const;
-  // Frames of one channel in arrival order: text frames as sent; a binary one as its header with
+  // Frames of one channel in arrival order: text frames as sent; a raw message as its header with
   // the bytes under "bytes" (a JSON binary value).
   std::vector<Json> channel_frames(std::uint32_t channel) const;
   std::vector<Json> frames() const;  // everything, in arrival order, in the same form
@@ -37,7 +38,7 @@ class PageInbox {
  private:
   Wakeup& wakeup_;
   mutable std::mutex mutex_;
-  std::vector<Json> frames_;  // parsed; binary frames carry their bytes under "bytes"
+  std::vector<Json> frames_;  // parsed; raw messages carry their bytes under "bytes"
 };
 
 // One page connection of a window: the router's view of a webview.
@@ -49,7 +50,7 @@ class FakeConnection final : public core::Connection {
   const std::string& window_label() const override { return label_; }
   const std::string& origin() const override { return origin_; }
   bool send_text(std::string frame) override;
-  bool send_binary(Bytes frame) override;
+  bool send_raw(std::string header, Bytes body) override;
 
   // The page went away (its window was destroyed): later sends report false.
   void disconnect();

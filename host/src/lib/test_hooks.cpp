@@ -22,8 +22,9 @@ CommandResult test_bytes(CommandContext& ctx) {
 }
 
 CommandResult test_raw_length(CommandContext& ctx) {
-  static const shell::Bytes kEmpty;
-  const shell::Bytes& body = ctx.call.body ? *ctx.call.body : kEmpty;
+  // A sync command runs once its body is whole, so this does not wait.
+  const auto body = ctx.call.body ? ctx.call.body->wait_whole().value_or(std::span<const std::uint8_t>{})
+                                  : std::span<const std::uint8_t>{};
   auto header = ctx.call.headers.find("x-test");
   return shell::Reply{shell::Json{
       {"length", body.size()},

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -82,7 +83,21 @@ class StorageServer {
  public:
   StorageServer()
       : server_(TestCertificates::get().certificate.c_str(), TestCertificates::get().key.c_str()) {
-    server_.Put(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    // Read through a content reader, so the handler sees a PUT begin before its body arrives.
+    server_.Put(".*", [this](const httplib::Request& request, httplib::Response& response,
+                             const httplib::ContentReader& read) {
+      {
+        std::lock_guard lock(mutex_);
+        ++started_;
+      }
+      started_changed_.notify_all();
+      std::string body;
+      read([&body](const char* data, std::size_t length) {
+        body.append(data, length);
+        return true;
+      });
+      answer(request, std::move(body), response);
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() only reaches a server already in its accept loop.
@@ -106,10 +121,15 @@ class StorageServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  // True once `count` PUTs have begun (their headers read, bodies maybe not yet sent).
+  bool wait_for_puts_begun(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return started_changed_.wait_for(lock, limit, [&] { return started_ >= count; });
+  }
 
  private:
-  void answer(const httplib::Request& request, httplib::Response& response) {
-    ReceivedPut put{.target = request.target, .body = request.body, .remote_port = request.get_header_value("REMOTE_PORT")};
+  void answer(const httplib::Request& request, std::string body, httplib::Response& response) {
+    ReceivedPut put{.target = request.target, .body = std::move(body), .remote_port = request.get_header_value("REMOTE_PORT")};
     for (const auto& [name, value] : request.headers) {
       if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
         put.headers.emplace_back(name, value);
@@ -139,6 +159,8 @@ class StorageServer {
   std::mutex mutex_;
   ScriptedAnswer script_;
   std::vector<ReceivedPut> received_;
+  std::size_t started_ = 0;
+  std::condition_variable started_changed_;
 };
 
 }  // namespace moxlin::host::upload::test_support

@@ -10,6 +10,7 @@ shell::CommandSpec upload_chunk_command(RelaySettings settings) {
   return {.name = "upload_chunk",
           .mode = shell::Mode::Async,
           .raw_body = true,
+          .json_body_allowed = true,
           .body = [relay](shell::CommandContext& ctx) { return relay->relay(ctx.call); }};
 }
 

@@ -66,17 +66,19 @@ shell::CommandResult UploadRelay::attempt(const shell::Invocation& call) {
   const auto range = visible_header(call, "x-moxlin-upload-range");
   if (!range) return shell::fail("Missing upload range");
 
-  std::span<const std::uint8_t> piece;
-  if (call.body) {
-    piece = *call.body;
-  } else if (!is_empty_json(call.args) || !is_status_query_form(*range)) {
-    return shell::fail("Expected binary upload bytes");
+  // The piece may still be arriving: its announced length is all the checks need, and the PUT
+  // passes the bytes on as they come.
+  static const shell::RawBody kEmptyPiece(std::span<const std::uint8_t>{});
+  const shell::RawBody* piece = call.body.get();
+  if (piece == nullptr) {
+    if (!is_empty_json(call.args) || !is_status_query_form(*range)) return shell::fail("Expected binary upload bytes");
+    piece = &kEmptyPiece;
   }
-  if (!range_matches_piece(*range, piece.size())) return shell::fail("Invalid upload chunk or range");
+  if (!range_matches_piece(*range, piece->size())) return shell::fail("Invalid upload chunk or range");
 
   auto* transport = transport_.get();
   if (transport == nullptr) return shell::fail("Could not start upload transport");
-  auto answer = transport->put(*url, *range, piece);
+  auto answer = transport->put(*url, *range, *piece);
   if (!answer) {
     if (answer.error().kind == PutFailure::Kind::BodyInterrupted) return shell::fail("Upload response interrupted");
     settings_.write_error_line("Moxlin upload connection: " + answer.error().detail + "\n");

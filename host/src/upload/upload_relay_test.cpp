@@ -219,25 +219,67 @@ TEST_F(UploadRelay, RefusesBadCallsBeforeSendingAnything) {
 }
 
 TEST_F(UploadRelay, AcceptsAnEmptyJsonBodyOnlyForAStatusQuery) {
-  upload::UploadRelay relay(loopback_settings(storage.port(), TestCertificates::get().ca.string(), page.errors));
   const auto call = [&](Json body, const std::string& range) {
-    shell::Invocation invocation{.command = "upload_chunk", .args = std::move(body)};
-    invocation.headers = {{"x-moxlin-upload-url", storage.session_url()}, {"x-moxlin-upload-range", range}};
-    return relay.relay(invocation);
+    return page.app.invoke_json_in_place_of_body(
+        "main", "upload_chunk", std::move(body),
+        {{"x-moxlin-upload-url", storage.session_url()}, {"x-moxlin-upload-range", range}});
   };
   storage.script({.status = 308, .range = "bytes=0-99"});
   for (const Json& empty : {Json(nullptr), Json::array(), Json::object()}) {
-    const auto result = call(empty, "bytes */1000");
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(std::get<Json>(*result), (Json{{"status", 308}, {"range", "bytes=0-99"}}));
+    const auto reply = call(empty, "bytes */1000");
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value, (Json{{"status", 308}, {"range", "bytes=0-99"}}));
   }
-  EXPECT_EQ(call(Json::object(), "bytes 0-0/1000").error(), "Expected binary upload bytes");
-  EXPECT_EQ(call(Json{{"bytes", "aGk="}}, "bytes */1000").error(), "Expected binary upload bytes");
-  EXPECT_EQ(call(Json::array({1, 2}), "bytes */1000").error(), "Expected binary upload bytes");
+  EXPECT_EQ(call(Json::object(), "bytes 0-0/1000").error, "Expected binary upload bytes");
+  EXPECT_EQ(call(Json{{"bytes", "aGk="}}, "bytes */1000").error, "Expected binary upload bytes");
+  EXPECT_EQ(call(Json::array({1, 2}), "bytes */1000").error, "Expected binary upload bytes");
 
   const auto puts = storage.received();
   ASSERT_EQ(puts.size(), 3u);
   for (const auto& put : puts) EXPECT_EQ(put.body, "");
+}
+
+Bytes piece_of(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7) % 253);
+  return bytes;
+}
+
+TEST_F(UploadRelay, StartsThePutBeforeThePiecesLastFrameArrives) {
+  const Bytes piece = piece_of(3 * 1024 * 1024);
+  const auto half = std::span(piece).first(2 * 1024 * 1024);
+  storage.script({.status = 308, .range = "bytes=0-3145727"});
+  const auto id = page.app.start_invoke_raw("main", "upload_chunk", piece.size(),
+                                            {{"x-moxlin-upload-url", storage.session_url()},
+                                             {"x-moxlin-upload-range", "bytes 0-3145727/8000000"}});
+  page.app.send_body_frame("main", half);
+  ASSERT_TRUE(storage.wait_for_puts_begun(1)) << "the PUT should begin while the piece is still arriving";
+  page.app.send_body_frame("main", std::span(piece).subspan(half.size()));
+
+  const auto reply = page.app.wait_reply(id);
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value, (Json{{"status", 308}, {"range", "bytes=0-3145727"}}));
+  const auto puts = storage.received();
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_TRUE(puts[0].body == std::string(piece.begin(), piece.end()));
+  EXPECT_EQ(lower_case_names(puts[0].headers).at("content-length"), "3145728");
+}
+
+TEST_F(UploadRelay, APageThatGoesAwayMidPieceEndsThePutWithoutAPiece) {
+  const Bytes piece = piece_of(1024 * 1024);
+  const auto id = page.app.start_invoke_raw("main", "upload_chunk", piece.size(),
+                                            {{"x-moxlin-upload-url", storage.session_url()},
+                                             {"x-moxlin-upload-range", "bytes 0-1048575/8000000"}});
+  page.app.send_body_frame("main", std::span(piece).first(1000));
+  ASSERT_TRUE(storage.wait_for_puts_begun(1));
+  page.app.close_page("main");
+
+  EXPECT_FALSE(page.app.wait_reply(id).answered) << "nobody is left to answer";
+  const auto lines = page.errors->taken();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("Moxlin upload connection: ")) << lines[0];
+  EXPECT_EQ(lines[1], "Moxlin upload: Upload connection failed\n");
+  for (const auto& put : storage.received()) EXPECT_NE(put.body.size(), piece.size());
 }
 
 }  // namespace

@@ -42,17 +42,20 @@ bool header_named(std::string_view line, std::string_view name) {
 
 // One exchange's state, seen by libcurl's callbacks.
 struct Exchange {
-  std::span<const std::uint8_t> body;
+  const shell::RawBody& body;
   std::size_t sent = 0;
   long status = 0;             // of the latest status line
   bool headers_complete = false;  // a final (non-1xx) answer's headers have all arrived
   std::optional<std::string> range;
 };
 
+// Waits for the page's next bytes when libcurl has sent all that arrived so far.
 std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
-  const std::size_t length = std::min(size * count, exchange.body.size() - exchange.sent);
-  if (length > 0) std::memcpy(buffer, exchange.body.data() + exchange.sent, length);
+  const auto available = exchange.body.wait_from(exchange.sent);
+  if (!available) return CURL_READFUNC_ABORT;
+  const std::size_t length = std::min(size * count, available->size());
+  if (length > 0) std::memcpy(buffer, available->data(), length);
   exchange.sent += length;
   return length;
 }
@@ -138,7 +141,7 @@ void UploadTransport::release(std::unique_ptr<Handle> handle) {
 }
 
 std::expected<StorageAnswer, PutFailure> UploadTransport::put(const std::string& url, const std::string& range,
-                                                              std::span<const std::uint8_t> body) {
+                                                              const shell::RawBody& body) {
   auto handle = acquire();
   if (!handle) return std::unexpected(PutFailure{PutFailure::Kind::NoAnswer, "no transfer handle could be made"});
   auto headers = request_headers(range);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "moxlin/shell/raw_body.hpp"
 #include "moxlin/shell/result.hpp"
 
 namespace moxlin::host::upload {
@@ -42,9 +43,11 @@ class UploadTransport {
   UploadTransport& operator=(const UploadTransport&) = delete;
 
   // One PUT of `body` to `url` with `Content-Range: <range>` and no other header of ours; no
-  // redirect is followed and nothing is retried. Safe to call from several threads at once.
+  // redirect is followed and nothing is retried. The request starts at once and sends the body's
+  // bytes as they arrive; a body cut off before it is whole ends the PUT unanswered. Safe to call
+  // from several threads at once.
   std::expected<StorageAnswer, PutFailure> put(const std::string& url, const std::string& range,
-                                                std::span<const std::uint8_t> body);
+                                                const shell::RawBody& body);
 
  private:
   struct Handle;

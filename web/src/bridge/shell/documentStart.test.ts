@@ -108,29 +108,63 @@ describe('calls', () => {
     ['an ArrayBuffer', () => chunk.slice().buffer, chunk],
     ['a view into part of a buffer', () => chunk.subarray(2, 6), chunk.subarray(2, 6)],
     ['a DataView', () => new DataView(chunk.buffer, 1, 3), chunk.subarray(1, 4)],
-  ])('sends raw bytes from %s as one length-prefixed binary frame', (_, body, expected) => {
+  ])('sends raw bytes from %s as a header frame and the body after it', (_, body, expected) => {
     const { host, bridge } = connectedPage();
     const headers = { 'x-moxlin-upload-url': 'https://storage.test/u?id=1', 'x-moxlin-upload-range': 'bytes 0-3/*' };
     void bridge.invoke('upload_chunk', body(), { headers });
 
+    expect(JSON.parse(host.socket.sent[0] as string)).toEqual({ id: 1, cmd: 'upload_chunk', headers, body: expected.length });
     const call = host.lastCall();
     expect(call).toMatchObject({ kind: 'bytes', id: 1, cmd: 'upload_chunk', headers });
     expect(call.kind === 'bytes' && Array.from(call.body)).toEqual(Array.from(expected));
   });
 
-  it('sends raw bytes without options with empty headers', () => {
+  const MiB = 1024 * 1024;
+  const counting = (size: number) => {
+    const bytes = new Uint8Array(size);
+    for (let i = 0; i < size; i++) bytes[i] = i % 251;
+    return bytes;
+  };
+  it.each([
+    [0, 0],
+    [1, 1],
+    [8 * MiB, 8],
+    [8 * MiB + 1, 9],
+  ])('sends a body of %i bytes in %i frames that are views of the caller\'s buffer', (size, frames) => {
     const { host, bridge } = connectedPage();
-    void bridge.invoke('upload_chunk', new Uint8Array(0));
-    expect(host.lastCall()).toEqual({ kind: 'bytes', id: 1, cmd: 'upload_chunk', headers: {}, body: new Uint8Array(0) });
+    const body = counting(size);
+    void bridge.invoke('upload_chunk', body, { headers: { 'x-test': 'size' } });
+
+    const call = host.lastCall();
+    expect(call.kind === 'bytes' && call.frames).toBe(frames);
+    expect(call.kind === 'bytes' && Buffer.compare(call.body, body)).toBe(0);
+    // No combined copy: every body frame reads the caller's own memory.
+    for (const frame of host.socket.sent.slice(1)) expect((frame as Uint8Array).buffer).toBe(body.buffer);
   });
 
-  it('resolves a binary reply with an ArrayBuffer of exactly the body', async () => {
+  it.each([0, 1, 8 * MiB, 8 * MiB + 1])('resolves a raw result of %i bytes with the very ArrayBuffer that arrived', async (size) => {
     const { host, bridge } = connectedPage();
-    const call = bridge.invoke('capture_feedback_screenshot');
-    host.replyBytes(host.lastCall().id, Uint8Array.from([0xff, 0xd8, 0xff, 0xe0]));
-    const result = await call;
-    expect(Object.prototype.toString.call(result)).toBe('[object ArrayBuffer]');
-    expect(Array.from(new Uint8Array(result as ArrayBuffer))).toEqual([0xff, 0xd8, 0xff, 0xe0]);
+    const call = bridge.invoke('test_bytes', { size });
+    const arrived = counting(size).buffer;
+    host.sendText({ id: host.lastCall().id, body: size });
+    host.sendBinary(arrived);
+    await expect(call).resolves.toBe(arrived);
+  });
+
+  it('holds a copy of raw bytes written before the socket opens', () => {
+    const { window, host } = openPage();
+    const body = Uint8Array.from([1, 2, 3]);
+    void bridgeOf(window)!.invoke('upload_chunk', body, { headers: {} });
+    body.fill(0);
+    host.accept();
+    expect(Array.from((host.lastCall() as { body: Uint8Array }).body)).toEqual([1, 2, 3]);
+  });
+
+  it('sends headers with a JSON call that carries them, such as an upload status query', () => {
+    const { host, bridge } = connectedPage();
+    const headers = { 'x-moxlin-upload-range': 'bytes */10' };
+    void bridge.invoke('upload_chunk', null as unknown as Record<string, unknown>, { headers });
+    expect(host.lastCall()).toEqual({ kind: 'json', id: 1, cmd: 'upload_chunk', args: null, headers });
   });
 
   it('refuses arguments that are not JSON without sending anything or losing later calls', async () => {
@@ -153,8 +187,12 @@ describe('calls', () => {
     host.sendText('not json');
     host.sendText('[1, 2]');
     host.sendText({ id: id + 100, ok: 'for nobody' });
-    host.sendBinary(Uint8Array.from([1, 0]).buffer);
-    host.sendBinary(Uint8Array.from([200, 0, 0, 0, 123]).buffer); // header longer than the frame
+    host.sendBinary(Uint8Array.from([1, 0]).buffer); // no header announced it
+    host.sendText({ id, body: 5 });
+    host.sendBinary(Uint8Array.from([1, 2]).buffer); // not the length announced
+    host.sendText({ id, body: 2 });
+    host.emit('desktop-check-update', null); // the header's body never came
+    host.sendBinary(Uint8Array.from([1, 2]).buffer);
     host.reply(id, false);
     await expect(call).resolves.toBe(false);
   });

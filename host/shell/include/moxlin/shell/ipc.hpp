@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moxlin/shell/raw_body.hpp"
 #include "moxlin/shell/result.hpp"
 
 namespace moxlin::shell {
@@ -27,7 +28,9 @@ class AppHandle;
 struct Invocation {
   std::string command;
   Json args = Json::object();
-  std::optional<Bytes> body;                    // raw-byte body (upload pieces)
+  // The raw-byte body (upload pieces); null for a JSON call. An async command may start before
+  // it is whole; a sync one runs only once it is.
+  std::shared_ptr<const RawBody> body;
   std::map<std::string, std::string> headers;   // names in lower case
   std::string window_label;
   std::string origin;
@@ -45,7 +48,7 @@ class Channel {
  public:
   virtual ~Channel() = default;
   virtual bool send(const Json& message) = 0;
-  virtual bool send(const Bytes& message) = 0;
+  virtual bool send(Bytes message) = 0;
   virtual void close() = 0;
   virtual std::uint32_t id() const = 0;
 };
@@ -77,6 +80,9 @@ struct CommandSpec {
   Mode mode = Mode::Sync;
   std::vector<ArgSpec> args;
   bool raw_body = false;  // the call carries raw bytes + headers instead of an argument object
+  // A raw-body command that may also be called with JSON (`args` as sent, any JSON value, and
+  // headers); the body then decides what that JSON may be.
+  bool json_body_allowed = false;
   CommandBody body;
 };
 

@@ -40,30 +40,45 @@ export function documentStartScript(settings: BridgeSettings): string {
     .replaceAll('__MOXLIN_ASSET_ORIGIN__', jsonText(settings.assetOrigin));
 }
 
-/** A call as the host decodes it from one page frame. */
+/** A call as the host decodes it from the page's frames. */
 export type ReceivedCall =
-  | { kind: 'json'; id: number; cmd: string; args: unknown }
-  | { kind: 'bytes'; id: number; cmd: string; headers: Record<string, string>; body: Uint8Array };
+  | { kind: 'json'; id: number; cmd: string; args: unknown; headers?: Record<string, string> }
+  | { kind: 'bytes'; id: number; cmd: string; headers: Record<string, string>; body: Uint8Array; frames: number };
 
-function decodeCall(data: unknown): ReceivedCall {
-  if (typeof data === 'string') {
-    const { id, cmd, args } = JSON.parse(data) as { id: number; cmd: string; args: unknown };
-    return { kind: 'json', id, cmd, args };
-  }
-  const bytes = new Uint8Array(data as ArrayBuffer);
-  const headerLength = new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true);
-  const header = JSON.parse(Buffer.from(bytes.subarray(4, 4 + headerLength)).toString('utf8'));
-  return { kind: 'bytes', id: header.id, cmd: header.cmd, headers: header.headers, body: bytes.slice(4 + headerLength) };
+function bytesOfFrame(data: unknown): Uint8Array {
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return new Uint8Array(data as ArrayBuffer);
 }
 
-/** Length-prefixed JSON header followed by raw bytes, as the host writes binary frames. */
-export function binaryFrame(header: object, body: Uint8Array): ArrayBuffer {
-  const headerBytes = Buffer.from(JSON.stringify(header), 'utf8');
-  const frame = new Uint8Array(4 + headerBytes.length + body.length);
-  new DataView(frame.buffer).setUint32(0, headerBytes.length, true);
-  frame.set(headerBytes, 4);
-  frame.set(body, 4 + headerBytes.length);
-  return frame.buffer;
+/**
+ * Reads the page's frames as the host does: a text frame is a call; one that announces a raw
+ * body (`body`: its length) owns the binary frames after it until that many bytes came.
+ */
+function decodeCalls(sent: unknown[]): ReceivedCall[] {
+  const calls: ReceivedCall[] = [];
+  let i = 0;
+  while (i < sent.length) {
+    const frame = sent[i++];
+    if (typeof frame !== 'string') throw new Error('the page sent a binary frame that no header announced');
+    const call = JSON.parse(frame) as { id: number; cmd: string; args: unknown; headers?: Record<string, string>; body?: number };
+    if (typeof call.body !== 'number') {
+      calls.push({ kind: 'json', id: call.id, cmd: call.cmd, args: call.args, ...(call.headers ? { headers: call.headers } : {}) });
+      continue;
+    }
+    const body = new Uint8Array(call.body);
+    let received = 0;
+    let frames = 0;
+    while (received < call.body) {
+      const part = sent[i++];
+      if (part === undefined || typeof part === 'string') throw new Error(`the body of call ${call.id} ended after ${received} bytes`);
+      const bytes = bytesOfFrame(part);
+      body.set(bytes, received);
+      received += bytes.byteLength;
+      frames += 1;
+    }
+    calls.push({ kind: 'bytes', id: call.id, cmd: call.cmd, headers: call.headers ?? {}, body, frames });
+  }
+  return calls;
 }
 
 type Listener = ((event: { data?: unknown; code?: number }) => void) | null;
@@ -114,7 +129,7 @@ export class FakeIpcHost {
 
   /** Every call the page sent so far, decoded. */
   calls(): ReceivedCall[] {
-    return this.socket.sent.map(decodeCall);
+    return decodeCalls(this.socket.sent);
   }
 
   lastCall(): ReceivedCall {
@@ -139,8 +154,14 @@ export class FakeIpcHost {
     this.sendText({ id, err });
   }
 
+  /** A raw result as the host sends it: a header announcing the length, then the bytes alone. */
   replyBytes(id: number, bytes: Uint8Array): void {
-    this.sendBinary(binaryFrame({ id }, bytes));
+    this.sendRaw({ id }, bytes);
+  }
+
+  sendRaw(header: object, bytes: Uint8Array): void {
+    this.sendText({ ...header, body: bytes.byteLength });
+    this.sendBinary(bytes.slice().buffer);
   }
 
   emit(event: string, payload: unknown): void {
@@ -152,7 +173,7 @@ export class FakeIpcHost {
   }
 
   channelBytes(channel: number, index: number, bytes: Uint8Array): void {
-    this.sendBinary(binaryFrame({ channel, index }, bytes));
+    this.sendRaw({ channel, index }, bytes);
   }
 
   endChannel(channel: number, index: number): void {
