@@ -3,7 +3,7 @@
 // engine, the notices, the More menu and the side panel. The engine is a stand-in whose state the
 // test sets; everything drawn is the real stage.
 import { act } from 'react';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ConversationApi } from '../../stores';
 import { mount, settle, type Mounted } from '../../testing/mount';
 import type { CallEngineState } from '../engine/types';
@@ -236,20 +236,32 @@ describe('keyboard', () => {
 });
 
 describe('notices', () => {
-  it('say what happened and offer the recoveries', async () => {
-    const call = await stage({ people: [me, ben], roomRecording: true, needsMicrophone: true, needsAudio: true, problem: 'Could not reach the meeting. Check your connection and try again.' });
-    expect(text()).toContain('This meeting is being recorded. Shared sound, video and screens are included.');
-    expect(text()).toContain('Could not reach the meeting. Check your connection and try again.');
-    await click('Restore microphone');
-    await click('Enable call sound');
-    expect(call.calls).toEqual(['restoreMicrophone()', 'startAudio()']);
+  it('say what happened and offer the recoveries; a passing notice goes after 8 seconds', async () => {
+    // Notices keep time with timers of their own; the test moves them.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const call = await stage({ people: [me, ben], roomRecording: true, needsMicrophone: true, needsAudio: true, problem: 'Could not reach the meeting. Check your connection and try again.' });
+      expect(text()).toContain('This meeting is being recorded. Shared sound, video and screens are included.');
+      expect(text()).toContain('Could not reach the meeting. Check your connection and try again.');
+      await click('Restore microphone');
+      await click('Enable call sound');
+      expect(call.calls).toEqual(['restoreMicrophone()', 'startAudio()']);
 
-    await act(async () => call.setState({ roomRecording: false, reconnecting: true }));
-    expect(text()).toContain('Meeting recording stopped.');
-    expect(text()).toContain('Reconnecting…');
+      await act(async () => call.setState({ roomRecording: false, reconnecting: true }));
+      expect(text()).toContain('Meeting recording stopped.');
+      expect(text()).toContain('Reconnecting…');
 
-    await act(async () => call.receive('Ben', { k: 'muted', to: 'me' }, 'ben'));
-    expect(text()).toContain('Ben turned your microphone off. Turn it back on when you want to speak.');
+      await act(async () => call.receive('Ben', { k: 'muted', to: 'me' }, 'ben'));
+      expect(text()).toContain('Ben turned your microphone off. Turn it back on when you want to speak.');
+      expect(text()).not.toContain('Meeting recording stopped.');
+      await act(async () => vi.advanceTimersByTime(7_900));
+      expect(text()).toContain('Ben turned your microphone off.');
+      await act(async () => vi.advanceTimersByTime(200));
+      expect(text()).not.toContain('Ben turned your microphone off.');
+      expect(text()).toContain('Reconnecting…');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('someone recording shows a Recording badge, unless the recording bar already says so', async () => {
