@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { createCallEngine } from '../calls/engine/engine';
+import { CallStage } from '../calls/stage/CallStage';
 import type { CallEngine } from '../calls/engine/types';
 import { useCallState } from '../calls/engine/useCallState';
 import { Spinner } from '../screens/Spinner';
@@ -17,7 +18,6 @@ import { EmptyState } from '../ui/EmptyState';
 import { CalendarLinks } from './CalendarLinks';
 import { DevicePreview, type PreviewChoices } from './DevicePreview';
 import { guestNameAtStart, rememberGuestName, GUEST_NAME_MAX, GUEST_NAME_NEEDED } from './guestName';
-import { InCallPanel } from './InCallPanel';
 import { JOIN_FAILED } from './meetingJoin';
 import { offerCalendar } from './meetingRules';
 import './meetings.css';
@@ -134,7 +134,7 @@ function GuestMeeting({ token, view, reload }: { token: string; view: GuestView;
   };
 
   if (state.status === 'connecting' || state.status === 'live') {
-    return <InCallPanel title={view.title} engine={engine} state={state} hostOf={null} onEnd={null} onInvite={null} />;
+    return <CallStage title={view.title} engine={engine} speak agenda={view.agenda} actions={{ leave: () => void engine.leave() }} />;
   }
 
   const now = Date.now();

@@ -12,7 +12,9 @@ import { endMeeting, getMeeting, meetingCalendarPath, type MeetingRecord } from 
 import { usePageLoader } from '../service/usePageLoader';
 import { callDeviceId } from './callDevice';
 import type { PreviewChoices } from './DevicePreview';
-import { InCallPanel } from './InCallPanel';
+import { CallStage } from '../calls/stage/CallStage';
+import { turnOffMicrophone } from './hostActions';
+import { InvitedList } from './InvitedList';
 import { InviteDialog } from './InviteDialog';
 import { CalendarLinks } from './CalendarLinks';
 import { ContinueHereDialog, EndMeetingDialog } from './MeetingDialogs';
@@ -54,11 +56,26 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
   const [asking, setAsking] = useState(false);
   const [ending, setEnding] = useState(false);
   const [inviting, setInviting] = useState(false);
+  const [showingInvited, setShowingInvited] = useState(false);
   const callWindow = currentWindowRole() === 'call';
   const base = `/p/${record.project.short_id}`;
 
   const mine = live.session?.meetingId === id;
   const inCall = mine && (state.status === 'connecting' || state.status === 'live');
+
+  // When this window's call ends (left, removed, or ended by a host), the record says how it stands.
+  const wasInCall = useRef(inCall);
+  useEffect(() => {
+    if (wasInCall.current && !inCall) reload();
+    wasInCall.current = inCall;
+  }, [inCall, reload]);
+
+  // A lobby of a running meeting follows it, so an end (by a host, elsewhere) shows within a tick.
+  const running = record.meeting.started_at !== null && record.meeting.ended_at === null;
+  const loadedAt = useRef(now);
+  useEffect(() => {
+    if (now !== loadedAt.current && !inCall && running && document.visibilityState === 'visible') reload();
+  }, [now, inCall, running, reload]);
 
   const join = useCallback(
     async (mode: JoinMode, cam: boolean) => {
@@ -87,16 +104,20 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
     if (mayJoinByItself({ record, now: Date.now(), callWindow })) void join(callWindow ? 'single' : 'plain', cam);
   }, [query, setQuery, record, callWindow, join]);
 
-  const endForEveryone = async (confirmed: boolean) => {
-    setEnding(false);
-    if (!confirmed) return;
+  const endNow = async () => {
     await endMeeting(id).catch(() => undefined);
     await engine.leave();
     reload();
   };
+  const endForEveryone = (confirmed: boolean) => {
+    setEnding(false);
+    if (confirmed) void endNow();
+  };
 
   const users = new Set(state.people.map((p) => p.userId)).size;
   const onEnd = offerEndForEveryone(record, users) ? () => setEnding(true) : null;
+  const conversationId = record.meeting.conversation_id;
+  const chat = record.in_chat && conversationId ? { project: record.project.short_id, conversationId } : null;
   const dialogs = (
     <>
       <ContinueHereDialog
@@ -106,8 +127,9 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
           if (mode) void join(mode, choices.cam);
         }}
       />
-      <EndMeetingDialog open={ending} onAnswer={(end) => void endForEveryone(end)} />
+      <EndMeetingDialog open={ending} onAnswer={endForEveryone} />
       {inviting && <InviteDialog record={record} now={now} onClose={() => setInviting(false)} />}
+      {showingInvited && <InvitedList meetingId={id} onClose={() => setShowingInvited(false)} />}
     </>
   );
 
@@ -122,13 +144,22 @@ function LoadedMeeting({ record, reload }: { record: MeetingRecord; reload(): vo
             </button>
           </div>
         )}
-        <InCallPanel
+        <CallStage
           title={record.meeting.title}
           engine={engine}
-          state={state}
-          hostOf={record.can_end ? id : null}
-          onEnd={onEnd}
-          onInvite={record.can_speak ? () => setInviting(true) : null}
+          extras={live.extras}
+          speak={record.can_speak}
+          chat={chat}
+          agenda={record.meeting.agenda}
+          noteAgent={record.meeting.note_agent_name}
+          voice={record.meeting.voice}
+          actions={{
+            leave: () => void engine.leave(),
+            endForEveryone: onEnd ? endNow : undefined,
+            invite: record.can_speak ? () => setInviting(true) : undefined,
+            showInvited: () => setShowingInvited(true),
+            mute: record.can_end ? (person) => turnOffMicrophone(engine, id, person) : undefined,
+          }}
         />
         {problem && <p className="meeting-problem" role="alert">{problem}</p>}
         {dialogs}

@@ -75,6 +75,8 @@ export async function joinMeeting(ports: JoinPorts, request: JoinRequest): Promi
       base: request.base,
       speak: record.can_speak,
       convId: grant.conversation_id ?? record.meeting.conversation_id,
+      voice: record.meeting.voice,
+      calledFrom: record.meeting.called_from,
     });
     const joined = await engine.join(grant.url, grant.token, {
       mic: request.mic,
