@@ -8,10 +8,10 @@ import { chromium } from 'playwright-core';
 
 const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 
-/** `{ context, close() }`; close() ends the browser and removes its profile. */
-export async function launchBrowserProfile(prefix = 'moxlin-browser-') {
+/** `{ context, close() }`; close() ends the browser and removes its profile. `args` adds switches. */
+export async function launchBrowserProfile(prefix = 'moxlin-browser-', args = []) {
   const profile = mkdtempSync(join(tmpdir(), prefix));
-  const context = await chromium.launchPersistentContext(profile, { executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const context = await chromium.launchPersistentContext(profile, { executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...args] });
   return {
     context,
     async close() {

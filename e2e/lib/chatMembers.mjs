@@ -14,9 +14,9 @@ export function seededUser(stack, key) {
   return found;
 }
 
-/** A Chromium with a private profile, signed in as `key` on the stack's web app. */
-export async function browserMember(stack, key) {
-  const { context, close } = await launchBrowserProfile(`moxlin-member-${key}-`);
+/** A Chromium with a private profile, signed in as `key` on the stack's web app; `args` adds switches. */
+export async function browserMember(stack, key, { args = [] } = {}) {
+  const { context, close } = await launchBrowserProfile(`moxlin-member-${key}-`, args);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
