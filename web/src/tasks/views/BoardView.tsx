@@ -81,8 +81,12 @@ export function BoardView({ list, onError, tasks, laneLabel }: ViewProps & { tas
 
   useEffect(() => {
     if (!refocus.current) return;
-    const card = root.current?.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(refocus.current)}"]`);
-    if (card && document.activeElement !== card) card.focus();
+    const id = refocus.current;
+    const card = [...(root.current?.querySelectorAll<HTMLElement>('.task-card') ?? [])].find((c) => c.dataset.taskId === id);
+    if (!card) return;
+    // Once: the user may move focus elsewhere afterwards.
+    refocus.current = null;
+    if (document.activeElement !== card) card.focus();
   });
 
   const move = (id: string, stage: string, before: string | null) => {
