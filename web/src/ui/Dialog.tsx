@@ -5,6 +5,7 @@
 import * as RadixDialog from '@radix-ui/react-dialog';
 import type { ReactNode } from 'react';
 import { X } from 'lucide-react';
+import { useLayerContainer } from './layerContainer';
 import './dialog.css';
 
 export interface DialogProps {
@@ -26,12 +27,14 @@ export interface DialogProps {
 }
 
 export function Dialog({ open, onOpenChange, title, description, children, required = false, size = 'small', className, focusOnClose }: DialogProps) {
+  // Inside a full-window layer the dialog draws into it, in the layer's theme.
+  const container = useLayerContainer();
   const block = (event: Event) => {
     if (required) event.preventDefault();
   };
   return (
     <RadixDialog.Root open={open} onOpenChange={(next) => (!required || next) && onOpenChange?.(next)}>
-      <RadixDialog.Portal>
+      <RadixDialog.Portal container={container}>
         <RadixDialog.Overlay className="ui-dialog-overlay" />
         <RadixDialog.Content
           className={`ui-dialog ui-dialog-${size} ${className ?? ''}`}
