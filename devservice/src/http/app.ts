@@ -21,6 +21,8 @@ import { registerTaskRoutes } from '../tasks/routes.js';
 import { registerTimeRoutes } from '../time/routes.js';
 import { ScheduleRunner } from '../tasks/scheduleRunner.js';
 import { registerClockControl, registerScheduleRoutes } from '../tasks/scheduleRoutes.js';
+import { AutomationRunner } from '../tasks/automations/runner.js';
+import { registerAutomationRoutes } from '../tasks/automations/routes.js';
 import type { DevMailbox } from '../devmail/mailbox.js';
 import type { Settings } from '../settings.js';
 import type { StorageSlot } from '../uploads/storageSlot.js';
@@ -75,8 +77,11 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
 
   if (settings.testControls) registerTestControls(app, delays);
 
+  // Automations run on what happens to tasks, whether people or schedules made it happen.
+  const automations = new AutomationRunner(db);
+  const onTriggers = (triggers: Parameters<AutomationRunner['run']>[0]) => automations.run(triggers);
   // Repeating tasks are made on the service's clock, which the test controls can move.
-  const schedules = new ScheduleRunner(db, () => undefined);
+  const schedules = new ScheduleRunner(db, onTriggers);
   schedules.start();
   app.addHook('onClose', async () => schedules.stop());
   if (settings.testControls) registerClockControl(app, schedules);
@@ -100,9 +105,10 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
         registerConversationRoutes(signedIn, db, storage);
         registerMeetingRoutes(signedIn, db, media, { webOrigin: settings.webAppOrigin, sendInvitation });
         registerGuestMemberRoute(signedIn, db);
-        registerTaskRoutes(signedIn, db);
+        registerTaskRoutes(signedIn, db, onTriggers);
         registerTimeRoutes(signedIn, db);
         registerScheduleRoutes(signedIn, db, schedules);
+        registerAutomationRoutes(signedIn, db);
       });
     },
     { prefix: '/api/v1' },

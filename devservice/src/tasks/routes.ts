@@ -16,16 +16,18 @@
  * - POST /projects/<ref>/stages: `name`, `is_done`; PATCH /stages/<id>: `name`, `is_done`;
  *   POST /projects/<ref>/stages/order: `ids` (every stage once). Each answers `{stages}`.
  * - POST /projects/<ref>/labels: `name`, `colour` (marmalade, mint, jam, blueberry, grey).
+ * - GET /tasks/<id>/comments: `{comments}`; POST /tasks/<id>/comments: `body`. Answers `{comment}` (201).
  */
 import type { FastifyInstance, FastifyReply, FastifyRequest } from 'fastify';
 import type { Db } from '../db/database.js';
 import { commitChange } from '../http/commitChange.js';
-import { answer, ok, type Result } from '../http/failure.js';
+import { answer, badRequest, ok, type Result } from '../http/failure.js';
 import { idParams, refParams, scopeQuery, uuid } from '../http/schemas.js';
 import { typed } from '../http/typedRoutes.js';
 import { currentUser } from '../identity/authenticate.js';
 import { liveMembership, resolveScope } from '../workspaces/access.js';
 import { taskFor } from './access.js';
+import { addComment, commentsOf } from './comments.js';
 import { taskList } from './list.js';
 import { createTask, deleteTask, moveTask, moveTaskScope, setArchived, updateTask } from './operations.js';
 import { LABEL_COLOURS, PRIORITIES, REPEATS, taskRecord } from './records.js';
@@ -76,6 +78,7 @@ const stageName = { type: 'string', minLength: 1, maxLength: 80 } as const;
 const stageBody = { type: 'object', required: ['name'], additionalProperties: false, properties: { name: stageName, is_done: { type: 'boolean' } } } as const;
 const stagePatch = { type: 'object', minProperties: 1, additionalProperties: false, properties: { name: stageName, is_done: { type: 'boolean' } } } as const;
 const orderBody = { type: 'object', required: ['ids'], additionalProperties: false, properties: { ids: { type: 'array', minItems: 1, maxItems: 100, items: uuid } } } as const;
+const commentBody = { type: 'object', required: ['body'], additionalProperties: false, properties: { body: { type: 'string', minLength: 1, maxLength: 10_000 } } } as const;
 const labelBody = {
   type: 'object',
   required: ['name'],
@@ -154,6 +157,21 @@ export function registerTaskRoutes(untyped: FastifyInstance, db: Db, onTriggers:
       const found = place(request, request.params.id);
       return found.ok ? deleteTask(db, found.value) : found;
     }),
+  );
+
+  app.get('/tasks/:id/comments', { schema: { params: idParams } }, async (request, reply) => {
+    const found = place(request, request.params.id);
+    return answer(request, reply, found.ok ? ok({ comments: commentsOf(db, found.value.row.id) }) : found);
+  });
+
+  app.post('/tasks/:id/comments', { schema: { params: idParams, body: commentBody } }, async (request, reply) =>
+    commit(request, reply, () => {
+      const found = place(request, request.params.id);
+      if (!found.ok) return found;
+      if (request.body.body.trim() === '') return badRequest('Write something to comment.');
+      const { comment, delivery } = addComment(db, found.value.row, currentUser(request).id, request.body.body);
+      return ok({ value: { comment }, deliveries: [delivery], triggers: [] });
+    }, 201),
   );
 
   app.post('/projects/:ref/stages', { schema: { params: refParams, body: stageBody } }, async (request, reply) =>
