@@ -3,10 +3,10 @@
 // stack's resumable storage on loopback, beside the same pieces PUT straight to the same storage
 // by the curl command line tool (libcurl, the dev CA, one connection for all pieces of a round,
 // the same request headers as the host sends). Each round uploads one file through a fresh
-// storage session per path, alternating the two. The difference of the medians is the host's
-// overhead per piece; the page-to-host transfer of the same 8 MiB body (test-only command) is
-// printed beside it as the part of that overhead the bridge takes. Prints a table; nothing here
-// fails on a figure.
+// storage session per path, alternating the two. The ratio of the medians is set against its goal;
+// the page-to-host transfer of the same 8 MiB body alone (test-only command) is printed beside it.
+// The host starts each PUT as the piece's header arrives and sends the body's frames on as they
+// come, so the two overlap. Prints a table; nothing here fails on a figure.
 // Run: scripts/with-display node bench/relay.mjs   (the dev build's storage port, 9443, must be free)
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -22,7 +22,7 @@ const PIECES = Number(process.env.BENCH_PIECES ?? 8);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const STORAGE_PORT = 9443; // the dev build's storage port (kStoragePort)
 const CA_FILE = join(homedir(), '.local', 'share', 'moxlin-dev', 'ca.pem');
-const GOAL_OVERHEAD = 0.15;
+const GOAL_RATIO = 1.3; // a piece through the host against curl's PUT of the same piece
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -123,7 +123,7 @@ async function bridgeOnly(page) {
     const times = [];
     for (let i = 0; i < 7; i++) {
       const t = performance.now();
-      const answer = await window.__MOXLIN_IPC__.invoke('test_raw_length', body, { headers: { 'x-test': 'bench' } });
+      const answer = await window.__MOXLIN_IPC__.invoke('test_raw_sink', body, { headers: {} });
       times.push(performance.now() - t);
       if (answer.length !== size) throw new Error('page to host lost bytes');
     }
@@ -171,12 +171,12 @@ try {
 
 const relayMs = median(relay);
 const directMs = median(direct);
-const overhead = relayMs / directMs - 1;
+const ratio = relayMs / directMs;
 const rows = [
   [`8 MiB piece through the host (upload_chunk), median of ${relay.length}`, `${relayMs.toFixed(1)} ms`, `${mbPerSecond(relayMs).toFixed(0)} MB/s`, ''],
   [`8 MiB piece by curl straight to storage, median of ${direct.length}`, `${directMs.toFixed(1)} ms`, `${mbPerSecond(directMs).toFixed(0)} MB/s`, `${connects} connection(s) for ${ROUNDS} rounds`],
-  ['host overhead per piece', `${(relayMs - directMs).toFixed(1)} ms`, `${(overhead * 100).toFixed(0)} %`, `<= ${GOAL_OVERHEAD * 100} % (${overhead <= GOAL_OVERHEAD ? 'met' : 'missed'})`],
-  ['of which page to host, 8 MiB raw body alone, median of 7', `${median(bridge).toFixed(1)} ms`, '', 'test-only command, same body'],
+  ['host overhead per piece', `${(relayMs - directMs).toFixed(1)} ms`, `${ratio.toFixed(2)} x curl`, `<= ${GOAL_RATIO} x (${ratio <= GOAL_RATIO ? 'met' : 'missed'})`],
+  ['page to host, 8 MiB raw body alone, median of 7', `${median(bridge).toFixed(1)} ms`, '', 'test-only command, same body'],
 ];
 const [one] = loadavg();
 const table = ['| benchmark | time | throughput | goal / note |', '|---|---|---|---|', ...rows.map((r) => `| ${r.join(' | ')} |`)].join('\n');

@@ -96,7 +96,7 @@ async function measureIpc(page) {
     const down = [];
     for (let i = 0; i < 7; i++) {
       let t = performance.now();
-      const answer = await ipc.invoke('test_raw_length', body, { headers: { 'x-test': 'bench' } });
+      const answer = await ipc.invoke('test_raw_sink', body, { headers: {} });
       up.push(performance.now() - t);
       if (answer.length !== size) throw new Error('page to host lost bytes');
       t = performance.now();
@@ -154,8 +154,8 @@ add('resident memory, process tree (RSS)', fmt(hostRss, 'MiB'), fmt(chromiumRss,
 add('proportional memory, process tree (PSS)', fmt(hostPss, 'MiB'), fmt(chromiumPss, 'MiB'), `(now ${(hostPss / chromiumPss).toFixed(2)} x)`);
 add('IPC round trip, no-op, median of 1000', fmt(median(ipc.trips), 'ms'), '', '<= 0.3 ms');
 add('IPC round trip, no-op, p99 of 1000', fmt(percentile(ipc.trips, 99), 'ms'), '', '');
-add('8 MiB raw body page to host, median of 7', fmt(median(ipc.up), 'ms'), '', '<= 50 ms');
-add('8 MiB raw result host to page, median of 7', fmt(median(ipc.down), 'ms'), '', '<= 50 ms');
+add('8 MiB raw body page to host, median of 7', fmt(median(ipc.up), 'ms'), '', '<= 30 ms');
+add('8 MiB raw result host to page, median of 7', fmt(median(ipc.down), 'ms'), '', '<= 30 ms');
 add('second start hands over and exits, median of 10', fmt(median(handover), 'ms'), '', '<= 150 ms');
 
 const table = ['| benchmark | moxlin-desktop | Chromium --app | goal |', '|---|---|---|---|',

@@ -1,7 +1,9 @@
 #include "lib/test_hooks.hpp"
 
 #ifdef MOXLIN_TEST_HOOKS
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "lib/main_window.hpp"
 
@@ -16,8 +18,16 @@ CommandResult test_noop(CommandContext& ctx) { return shell::Reply{ctx.call.args
 CommandResult test_bytes(CommandContext& ctx) {
   auto size = ctx.call.args.at("size").get<std::uint32_t>();
   if (size > kMaxTestBytes) return shell::fail("test_bytes answers at most 64 MiB.");
+  // One period written byte by byte, then copied forward in doubling blocks: a byte-wise loop over
+  // 8 MiB took a sizeable part of what the bridge benchmark measures.
   shell::Bytes bytes(size);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = test_byte_at(i);
+  const std::size_t period = std::min<std::size_t>(size, 251);
+  for (std::size_t i = 0; i < period; ++i) bytes[i] = test_byte_at(i);
+  for (std::size_t filled = period; filled < size;) {
+    const std::size_t block = std::min(filled - filled % 251, size - filled);
+    std::memcpy(bytes.data() + filled, bytes.data(), block);
+    filled += block;
+  }
   return shell::Reply{std::move(bytes)};
 }
 
@@ -31,6 +41,11 @@ CommandResult test_raw_length(CommandContext& ctx) {
       {"checksum", fnv1a32(body)},
       {"header", header == ctx.call.headers.end() ? shell::Json(nullptr) : shell::Json(header->second)},
   }};
+}
+
+// The body's length alone: the benchmarks' sink, so they time the bridge and not a checksum.
+CommandResult test_raw_sink(CommandContext& ctx) {
+  return shell::Reply{shell::Json{{"length", ctx.call.body ? ctx.call.body->size() : 0}}};
 }
 
 shell::Result<TestWindow> parse_test_window(std::string_view entry) {
@@ -56,6 +71,7 @@ shell::CommandTable test_hook_commands() {
       {.name = "test_noop", .mode = shell::Mode::Sync, .body = test_noop},
       {.name = "test_bytes", .mode = shell::Mode::Sync, .args = {{"size", shell::ArgType::U32}}, .body = test_bytes},
       {.name = "test_raw_length", .mode = shell::Mode::Sync, .raw_body = true, .body = test_raw_length},
+      {.name = "test_raw_sink", .mode = shell::Mode::Sync, .raw_body = true, .body = test_raw_sink},
   };
 }
 

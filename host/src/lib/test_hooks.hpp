@@ -19,7 +19,8 @@ inline constexpr std::uint32_t kMaxTestBytes = 64u * 1024 * 1024;
 inline constexpr const char* kTestWindowsVariable = "MOXLIN_TEST_WINDOWS";
 
 // test_noop (its arguments back), test_bytes {size} (that many pattern bytes, raw),
-// test_raw_length (raw body: its length, FNV-1a checksum and the x-test header).
+// test_raw_length (raw body: its length, FNV-1a checksum and the x-test header), test_raw_sink
+// (raw body: its length only).
 shell::CommandTable test_hook_commands();
 
 std::uint32_t fnv1a32(std::span<const std::uint8_t> bytes);

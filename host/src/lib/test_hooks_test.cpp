@@ -52,11 +52,13 @@ TEST_F(HostCommands, NoopAnswersItsArguments) {
 }
 
 TEST_F(HostCommands, TestBytesAnswersRawPatternBytesUpTo64MiB) {
-  auto reply = app->invoke("main", "test_bytes", {{"size", 1000}});
-  ASSERT_TRUE(reply.ok) << reply.error;
-  ASSERT_TRUE(reply.bytes);
-  ASSERT_EQ(reply.bytes->size(), 1000u);
-  for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ((*reply.bytes)[i], test_byte_at(i)) << i;
+  for (const std::uint32_t size : {1u, 250u, 251u, 1000u, 1u << 20}) {
+    auto reply = app->invoke("main", "test_bytes", {{"size", size}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    ASSERT_TRUE(reply.bytes);
+    ASSERT_EQ(reply.bytes->size(), size);
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ((*reply.bytes)[i], test_byte_at(i)) << size << " at " << i;
+  }
   EXPECT_NE(test_byte_at(0), test_byte_at(256)) << "the pattern must not repeat at byte boundaries";
 
   auto empty = app->invoke("main", "test_bytes", {{"size", 0}});
@@ -72,6 +74,8 @@ TEST_F(HostCommands, RawLengthMeasuresTheBodyAndReadsItsHeader) {
   auto reply = app->invoke_raw("main", "test_raw_length", body, {{"x-test", "piece 1"}});
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, (Json{{"length", 6}, {"checksum", 0xbf9cf968u}, {"header", "piece 1"}}));
+
+  EXPECT_EQ(app->invoke_raw("main", "test_raw_sink", body, {}).value, (Json{{"length", 6}}));
 
   auto bare = app->invoke_raw("main", "test_raw_length", {}, {});
   ASSERT_TRUE(bare.ok) << bare.error;
