@@ -57,6 +57,30 @@ export function openDatabase(factory: IDBFactory, name: string, options: OpenOpt
 }
 
 /**
+ * A connection opened on first use and kept; one that closes (a newer page wanted another
+ * version) or failed to open is opened again by the next use.
+ */
+export function keptConnection(open: () => Promise<IDBDatabase>): () => Promise<IDBDatabase> {
+  let pending: Promise<IDBDatabase> | null = null;
+  return () => {
+    pending ??= open().then((db) => {
+      db.addEventListener('close', () => (pending = null));
+      const previous = db.onversionchange;
+      db.onversionchange = (event) => {
+        pending = null;
+        previous?.call(db, event);
+      };
+      return db;
+    });
+    pending.catch(() => (pending = null));
+    return pending;
+  };
+}
+
+/** A non-empty string: the form every id and key of a worker request takes. */
+export const nonEmptyText = (value: unknown): value is string => typeof value === 'string' && value !== '';
+
+/**
  * Opens a database of unknown version that must hold `store` (with key path `key`): when the store
  * is missing, reopens one version up and creates it.
  */

@@ -3,7 +3,7 @@
  * reads and clears. Connections open on first use and are kept; a failed open is tried again on
  * the next use.
  */
-import { openDatabase, openWithStore } from '../idb';
+import { keptConnection, openDatabase, openWithStore } from '../idb';
 
 export const MESSAGE_STORE_DB = 'moxlin.messageStore.v1';
 export const LEGACY_CONVERSATIONS_DB = 'moxlin.conversations.v1';
@@ -33,28 +33,10 @@ export interface MessageDatabases {
   chatLists(): Promise<IDBDatabase>;
 }
 
-function lazy(open: () => Promise<IDBDatabase>): () => Promise<IDBDatabase> {
-  let pending: Promise<IDBDatabase> | null = null;
-  return () => {
-    pending ??= open().then((db) => {
-      // A connection closed for a newer page is opened again by the next operation.
-      db.addEventListener('close', () => (pending = null));
-      const previous = db.onversionchange;
-      db.onversionchange = (event) => {
-        pending = null;
-        previous?.call(db, event);
-      };
-      return db;
-    });
-    pending.catch(() => (pending = null));
-    return pending;
-  };
-}
-
 export function messageDatabases(factory: IDBFactory): MessageDatabases {
   return {
-    main: lazy(() => openDatabase(factory, MESSAGE_STORE_DB, { version: 1, upgrade: createSchema })),
-    conversations: lazy(() => openWithStore(factory, LEGACY_CONVERSATIONS_DB, RECENT)),
-    chatLists: lazy(() => openWithStore(factory, CHAT_LISTS_DB, LISTS)),
+    main: keptConnection(() => openDatabase(factory, MESSAGE_STORE_DB, { version: 1, upgrade: createSchema })),
+    conversations: keptConnection(() => openWithStore(factory, LEGACY_CONVERSATIONS_DB, RECENT)),
+    chatLists: keptConnection(() => openWithStore(factory, CHAT_LISTS_DB, LISTS)),
   };
 }

@@ -3,7 +3,7 @@
  * per stored scope with the rest of its list answer. The connection opens on first use and is
  * kept; a failed or closed one is opened again by the next operation.
  */
-import { openDatabase } from '../idb';
+import { keptConnection, openDatabase } from '../idb';
 
 export const TASK_STORE_DB = 'moxlin.taskStore.v1';
 export const TASKS = 'tasks';
@@ -25,18 +25,5 @@ function createSchema(db: IDBDatabase): void {
 export type TaskDatabase = () => Promise<IDBDatabase>;
 
 export function taskDatabase(factory: IDBFactory): TaskDatabase {
-  let pending: Promise<IDBDatabase> | null = null;
-  return () => {
-    pending ??= openDatabase(factory, TASK_STORE_DB, { version: 1, upgrade: createSchema }).then((db) => {
-      db.addEventListener('close', () => (pending = null));
-      const previous = db.onversionchange;
-      db.onversionchange = (event) => {
-        pending = null;
-        previous?.call(db, event);
-      };
-      return db;
-    });
-    pending.catch(() => (pending = null));
-    return pending;
-  };
+  return keptConnection(() => openDatabase(factory, TASK_STORE_DB, { version: 1, upgrade: createSchema }));
 }

@@ -6,6 +6,7 @@
  * fetched before a change never overwrites it.
  */
 import { Generations } from '../generations';
+import { nonEmptyText } from '../idb';
 import { SerialQueue } from '../serialQueue';
 import { statusOf, syncGet, type FetchFunction } from '../messages/syncFetch';
 import { taskDatabase } from './taskDatabase';
@@ -26,8 +27,6 @@ export interface TaskStoreWorkerOptions {
 export interface TaskStoreWorker {
   handle(request: unknown): Promise<TaskStoreReply>;
 }
-
-const text = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
 export function createTaskStoreWorker(options: TaskStoreWorkerOptions): TaskStoreWorker {
   const now = options.now ?? Date.now;
@@ -75,14 +74,14 @@ export function createTaskStoreWorker(options: TaskStoreWorkerOptions): TaskStor
 
   function run(request: Record<string, unknown>): Promise<unknown> {
     const { op, account, project, scope } = request;
-    if (!text(account)) return Promise.resolve(null);
+    if (!nonEmptyText(account)) return Promise.resolve(null);
     if (op === 'clear') {
-      const reason = text(request.reason) ? request.reason : 'cleared';
-      return clear(account, text(project) ? project : null, text(scope) ? scope : null, reason);
+      const reason = nonEmptyText(request.reason) ? request.reason : 'cleared';
+      return clear(account, nonEmptyText(project) ? project : null, nonEmptyText(scope) ? scope : null, reason);
     }
-    if (!text(project)) return Promise.resolve(null);
+    if (!nonEmptyText(project)) return Promise.resolve(null);
     if (op === 'change') {
-      const change = isTaskLike(request.task) ? { task: request.task } : text(request.taskId) ? { taskId: request.taskId } : null;
+      const change = isTaskLike(request.task) ? { task: request.task } : nonEmptyText(request.taskId) ? { taskId: request.taskId } : null;
       if (!change) return Promise.resolve(null);
       // Counted on arrival, so a fetch already under way drops its older answer.
       changes.set(project, changeCount(project) + 1);
@@ -92,10 +91,10 @@ export function createTaskStoreWorker(options: TaskStoreWorkerOptions): TaskStor
         return null;
       });
     }
-    if (!text(scope)) return Promise.resolve(null);
+    if (!nonEmptyText(scope)) return Promise.resolve(null);
     switch (op) {
       case 'fetch':
-        return text(request.projectKey) ? fetchScope(account, project, scope, request) : Promise.resolve(null);
+        return nonEmptyText(request.projectKey) ? fetchScope(account, project, scope, request) : Promise.resolve(null);
       case 'read':
         return queue.run(() => readScope(db, account, project, scope));
       case 'write': {
