@@ -104,7 +104,7 @@ describe('automations', () => {
     expect(changeOther.body.message).toBe('Only whoever made it, or an owner, can change it.');
     expect((await call('cleo', `/automations/${adas.id}`, { method: 'DELETE' })).body.message).toBe('Only whoever made it, or an owner, can remove it.');
     expect((await call('ada', `/automations/${cleos.id}`, { method: 'PATCH', body: { active: false } })).body.automation.active).toBe(false);
-    const listed = (await call('cleo', '/projects/a1b2c3d4/automations')).body.automations;
+    const listed = (await call('cleo', '/projects/a1b2c3d4/automations')).body.automations.filter((a: any) => [cleos.id, adas.id].includes(a.id));
     expect(listed.map((a: any) => [a.text, a.can_change, a.active])).toEqual([['When a task is done, tell me', true, false], ['When a task is done, tell me', false, true]]);
     expectErrorShape(await call('gus', `/automations/${adas.id}`, { method: 'DELETE' }), 404, 'not_found');
   });

@@ -58,9 +58,14 @@ describe('the timer', () => {
 
 describe('fixing, adding and listing time', () => {
   it('lets people fix only their own entries, and lists others’ only where their task can be seen', async () => {
+    const newTime = async (who: string) =>
+      (await call(who, '/projects')).body.projects.find((p: any) => p.short_id === 'a1b2c3d4').new_time as number;
+    const [adaBefore, eliBefore] = [await newTime('ada'), await newTime('eli')];
     const added = await call('ben', '/projects/a1b2c3d4/time', { body: { task_id: brief, started_at: ago(300), stopped_at: ago(10) } });
     expect(added.status).toBe(201);
     const id = added.body.entry.id;
+    // Ben's time on a main-area task is new to Ada, and never shown to Eli.
+    expect([await newTime('ada'), await newTime('eli')]).toEqual([adaBefore + 1, eliBefore]);
     const fixed = await call('ben', `/time/${id}`, { method: 'PATCH', body: { stopped_at: ago(60), reviewed: true } });
     expect(fixed.body.entry.reviewed).toBe(true);
     expect(Date.parse(fixed.body.entry.stopped_at)).toBeLessThan(Date.now() - 59 * 60_000);

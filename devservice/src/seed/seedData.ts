@@ -3,7 +3,8 @@
  * still have one left with no workspace), three workspaces (one deleted) with Spaces, members,
  * conversations of every kind with some history, tasks and a board.
  */
-import type { LabelSeed, TaskSeed } from '../tasks/seedTasks.js';
+import type { AutomationSeed, LabelSeed, ScheduleSeed, TaskSeed } from '../tasks/seedTasks.js';
+import type { TimeSeed } from '../time/seedTime.js';
 
 export interface SeedPerson {
   key: string;
@@ -34,6 +35,9 @@ export interface SeedWorkspace {
   /** Label names and colours the workspace's tasks can use. */
   labels?: LabelSeed[];
   tasks: TaskSeed[];
+  schedules?: ScheduleSeed[];
+  automations?: AutomationSeed[];
+  time?: TimeSeed[];
   boards: { key: string; name: string; by: string; space: string | null }[];
 }
 
@@ -133,6 +137,21 @@ export const SEED_WORKSPACES: SeedWorkspace[] = [
       { key: 'brief-outline', title: 'Outline the brief', by: 'ada', space: null, stage: 'done', daysAgo: 11, assignee: 'ada', parent: 'brief' },
       { key: 'brief-quotes', title: 'Collect customer quotes', by: 'ada', space: null, stage: 'todo', daysAgo: 10, assignee: 'cleo', parent: 'brief', labels: ['copy'] },
       { key: 'announce', title: 'Send the launch announcement', by: 'ben', space: null, stage: 'todo', daysAgo: 4, priority: 'high', labels: ['release'], dueInDays: 9, dependsOn: ['brief', 'signup-bug'] },
+    ],
+    schedules: [{ key: 'planning', title: 'Plan the week', by: 'ada', assignee: 'ada', every: 'week', weekday: 0, hourUtc: 8 }],
+    automations: [
+      {
+        key: 'done-thanks',
+        by: 'ada',
+        text: 'When a task is done, comment "Done. Thank you!"',
+        rule: { when: { kind: 'done' }, then: [{ kind: 'comment', text: 'Done. Thank you!' }] },
+      },
+    ],
+    time: [
+      { key: 'ada-brief', person: 'ada', task: 'brief', daysAgo: 1, startHourUtc: 9, minutes: 95 },
+      { key: 'ada-quotes', person: 'ada', task: 'brief-quotes', daysAgo: 1, startHourUtc: 13, minutes: 40 },
+      { key: 'dev-bug', person: 'dev', task: 'signup-bug', daysAgo: 0, startHourUtc: 8, minutes: 50 },
+      { key: 'ben-planning', person: 'ben', task: null, note: 'Launch planning call', daysAgo: 2, startHourUtc: 14, minutes: 30 },
     ],
     boards: [{ key: 'moodboard', name: 'Moodboard', by: 'cleo', space: 'design' }],
   },

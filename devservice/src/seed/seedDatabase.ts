@@ -6,7 +6,8 @@
 import { createHash } from 'node:crypto';
 import type { Db } from '../db/database.js';
 import { seedMeetings } from '../meetings/seedMeetings.js';
-import { seedTasks } from '../tasks/seedTasks.js';
+import { seedTaskRules, seedTasks } from '../tasks/seedTasks.js';
+import { seedTime } from '../time/seedTime.js';
 import { SEED_PEOPLE, SEED_WORKSPACES, seedEmail, seedUid, type SeedWorkspace } from './seedData.js';
 
 /** A lower-case UUID (version 5 form) derived from a seed key. */
@@ -81,13 +82,17 @@ function seedWorkspace(db: Db, w: SeedWorkspace, people: Map<string, SeededPerso
       );
     }
   }
-  seedTasks(db, {
+  const taskSeed = {
     projectId,
-    taskId: (key) => seedId(`task:${w.key}:${key}`),
-    labelId: (name) => seedId(`label:${w.key}:${name}`),
+    idOf: (kind: string, key: string) => seedId(`${kind}:${w.key}:${key}`),
+    taskId: (key: string) => seedId(`task:${w.key}:${key}`),
+    labelId: (name: string) => seedId(`label:${w.key}:${name}`),
     spaceOf: spaceId,
     userOf: userId,
-  }, w.labels ?? [], w.tasks);
+  };
+  seedTasks(db, taskSeed, w.labels ?? [], w.tasks);
+  seedTaskRules(db, taskSeed, w.schedules ?? [], w.automations ?? []);
+  seedTime(db, taskSeed, w.time ?? []);
   for (const b of w.boards) {
     insert(
       'boards (id, project_id, space_id, name, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?)',

@@ -1,9 +1,11 @@
 /**
  * The seed's tasks: a board with work in every stage, people, priorities, labels, dates (one
  * late, one due today), subtasks and a task waiting for two others, so a fresh dev stack shows a
- * living board. Fixed ids come from the seed, and rows already there are left as they are.
+ * living board, with a weekly repeating task and an automation. Fixed ids come from the seed, and
+ * rows already there are left as they are.
  */
 import type { Db } from '../db/database.js';
+import type { Rule } from './automations/reader.js';
 import { stagesOf } from './records.js';
 
 export interface LabelSeed {
@@ -84,4 +86,39 @@ export function seedTasks(db: Db, seed: TaskSeedContext, labels: readonly LabelS
       created,
     });
   });
+}
+
+export interface ScheduleSeed {
+  key: string;
+  title: string;
+  by: string;
+  assignee?: string;
+  every: 'day' | 'week' | 'month';
+  weekday?: number;
+  dayOfMonth?: number;
+  hourUtc: number;
+}
+
+export interface AutomationSeed {
+  key: string;
+  by: string;
+  text: string;
+  rule: Rule;
+}
+
+/** The seed's repeating tasks and automations, each starting from the seed's day. */
+export function seedTaskRules(db: Db, seed: TaskSeedContext & { idOf(kind: string, key: string): string }, schedules: readonly ScheduleSeed[], automations: readonly AutomationSeed[]): void {
+  const today = new Date().toISOString().slice(0, 10);
+  const schedule = db.prepare(
+    `INSERT OR IGNORE INTO task_schedules (id, project_id, title, assignee_id, every, weekday, day_of_month, hour_utc, last_made_on, created_by, created_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+  );
+  for (const s of schedules) {
+    schedule.run(seed.idOf('schedule', s.key), seed.projectId, s.title, s.assignee ? seed.userOf(s.assignee) : null, s.every,
+      s.every === 'week' ? (s.weekday ?? 0) : null, s.every === 'month' ? (s.dayOfMonth ?? 1) : null, s.hourUtc, today, seed.userOf(s.by), daysFromNow(-20));
+  }
+  const automation = db.prepare('INSERT OR IGNORE INTO task_automations (id, project_id, text, rule, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?)');
+  for (const a of automations) {
+    automation.run(seed.idOf('automation', a.key), seed.projectId, a.text, JSON.stringify(a.rule), seed.userOf(a.by), daysFromNow(-20));
+  }
 }

@@ -56,9 +56,14 @@ function counts(db: Db, m: Membership, userId: string) {
       `SELECT COUNT(*) AS n FROM attachments a WHERE a.project_id = @project AND a.context = 'project' AND ${VISIBLE('a')}
          AND a.owner_id <> @user AND a.finished_at IS NOT NULL AND a.finished_at > ${SEEN('files')}`,
     ),
-    // Meetings and time entries are not kept by this devservice yet, so nothing of theirs is new.
+    // Time kept by others on tasks the member can see (time on no task belongs to the main area).
+    new_time: one(
+      `SELECT COUNT(*) AS n FROM time_entries e LEFT JOIN tasks t ON t.id = e.task_id
+       WHERE e.project_id = @project AND e.user_id <> @user AND e.created_at > ${SEEN('time')}
+         AND (@main = 1 OR t.space_id IN (SELECT space_id FROM space_members WHERE user_id = @user))`,
+    ),
+    // Meetings are not counted by this devservice yet, so nothing of theirs is new.
     new_meetings: 0,
-    new_time: 0,
   };
 }
 
