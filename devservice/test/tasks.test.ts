@@ -83,6 +83,22 @@ describe('positions and stages', () => {
     expect((await move(c.id, { stage_id: emptyAgain.body.stages.at(-1).id })).position).toBe(1);
   });
 
+  it('finishes or reopens a stage’s tasks with the stage, and keeps an open and a done stage', async () => {
+    const added = await call('ada', '/projects/a1b2c3d4/stages', { body: { name: `Shipped ${Date.now()}` } });
+    const shipped = added.body.stages.at(-1).id;
+    const task = await create({ title: 'Ships later', stage_id: shipped });
+    expect((await call('ada', `/stages/${shipped}`, { method: 'PATCH', body: { is_done: true } })).status).toBe(200);
+    expect((await call('ada', `/tasks/${task.id}`)).body.task.completed_at).toEqual(expect.any(String));
+    await call('ada', `/stages/${shipped}`, { method: 'PATCH', body: { is_done: false } });
+    expect((await call('ada', `/tasks/${task.id}`)).body.task.completed_at).toBeNull();
+
+    const done = (await stages()).filter((s) => s.is_done);
+    expect(done).toHaveLength(1);
+    expectErrorShape(await call('ada', `/stages/${done[0]!.id}`, { method: 'PATCH', body: { is_done: false } }), 400, 'bad_request');
+    expect((await stages()).filter((s) => s.is_done)).toHaveLength(1);
+    expectErrorShape(await call('eli', `/stages/${shipped}`, { method: 'PATCH', body: { name: 'Mine now' } }), 403, 'forbidden');
+  });
+
   it('makes the next task when a repeating one is first done', async () => {
     const ss = await stages();
     const task = await create({ title: 'Water the plants', repeat: 'weekly', due_at: '2026-01-31T17:00:00Z', assignee_id: service.people.ben!.id });

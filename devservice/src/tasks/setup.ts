@@ -56,6 +56,11 @@ export function changeStage(db: Db, stageId: string, userId: string, body: { nam
   db.prepare('UPDATE task_stages SET name = COALESCE(?, name), is_done = COALESCE(?, is_done) WHERE id = ?').run(
     body.name?.trim() ?? null, body.is_done === undefined ? null : body.is_done ? 1 : 0, stage.id,
   );
+  if (body.is_done !== undefined && body.is_done !== (stage.is_done === 1)) {
+    // Its tasks are finished, or open again, with their stage (clients reload on stages.changed).
+    db.prepare(`UPDATE tasks SET completed_at = ${body.is_done ? 'COALESCE(completed_at, ?)' : 'NULL'}, updated_at = ? WHERE stage_id = ?`)
+      .run(...(body.is_done ? [nowIso()] : []), nowIso(), stage.id);
+  }
   const kept = keepsBothKinds(db, stage.project_id);
   return kept.ok ? stagesAnswer(db, stage.project_id) : kept;
 }
