@@ -3,9 +3,8 @@
 // messages travel live both ways over the realtime channel. The host's status bar is watched
 // the whole time (a recorder installed before each page load keeps every state it showed).
 //
-// What the bar can show here: this build reports chat sync only (the task store is not built),
-// so after sync it reads "Preparing local data", as its rules say for a single reporting domain;
-// "Chats and tasks synced" needs both. The queued state is made observable by holding Ada's
+// What the bar can show here: chat sync and task sync both report, so once each has synced it
+// reads "Chats and tasks synced". The queued state is made observable by holding Ada's
 // send at the devservice (its test controls) for longer than the bar's 5-second outbox poll.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -71,7 +70,7 @@ test('a member in the desktop client and one in a browser chat live both ways, a
   });
 
   // Sync settles: chats reported, synced once, nothing pending.
-  await waitFor('the sync line to settle', async () => (await statusNow(main)).sync === 'Preparing local data', { timeout: 20_000 });
+  await waitFor('the sync line to settle', async () => (await statusNow(main)).sync === 'Chats and tasks synced', { timeout: 20_000 });
 
   // Queued: the service holds Ada's next send; the outbox keeps it and the bar counts it.
   await testControl('delay', { method: 'POST', path: `/api/v1/conversations/${cid}/messages`, ms: HELD_MS });
@@ -81,7 +80,7 @@ test('a member in the desktop client and one in a browser chat live both ways, a
   assert.equal((await statusNow(main)).connection, 'Connected', 'a slow send is not a lost connection');
   await shownInBrowser(ben.page, held).waitFor({ timeout: HELD_MS + 20_000 });
   await testControl('reset');
-  await waitFor('the queue to empty in the status bar', async () => (await statusNow(main)).sync === 'Preparing local data', { timeout: 20_000 });
+  await waitFor('the queue to empty in the status bar', async () => (await statusNow(main)).sync === 'Chats and tasks synced', { timeout: 20_000 });
 
   // Everything the bar showed, in order. The first sync after sign-in and each message event
   // make chat sync busy, which reads "Syncing chats and tasks"; it always ends settled.
@@ -93,6 +92,6 @@ test('a member in the desktop client and one in a browser chat live both ways, a
   assert.ok(seen.every((s) => ['Connected', 'Reconnecting', 'Offline'].includes(s.connection)), JSON.stringify(seen));
   assert.ok(seen.every((s) => s.live === (s.connection === 'Connected')), `the dot is live exactly when connected: ${JSON.stringify(seen)}`);
   assert.ok(!syncTexts.includes('Sync needs attention'), `no sync incident: ${JSON.stringify(seen)}`);
-  assert.deepEqual(seen.at(-1), { connection: 'Connected', live: true, sync: 'Preparing local data', kind: 'preparing' });
+  assert.deepEqual(seen.at(-1), { connection: 'Connected', live: true, sync: 'Chats and tasks synced', kind: 'synced' });
   assert.deepEqual(ben.errors, []);
 });
