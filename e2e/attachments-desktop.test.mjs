@@ -12,8 +12,8 @@
 //   for byte with the file that was attached;
 // - the status bar: a recorder that keeps every state it showed. The send is held at the
 //   devservice (test controls) past the bar's 5-second outbox poll so the queued state can be
-//   seen; chat sync alone reports here (no task store in this build), so the settled state
-//   is "Preparing local data" and "Chats and tasks synced" cannot appear.
+//   seen; chat sync and task sync both report, so the settled state is "Chats and tasks
+//   synced".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
@@ -121,7 +121,7 @@ test('a 20 MiB file attached in the desktop client goes through the relay in thr
   await openTeamChatInBrowser(stack, ben.page);
   const cid = (await main.evaluate(() => location.pathname)).split('/chat/')[1];
   await waitFor('"Connected" in the status bar', async () => (await statusNow(main)).connection === 'Connected', { timeout: 20_000 });
-  await waitFor('the sync line to settle', async () => (await statusNow(main)).sync === 'Preparing local data', { timeout: 20_000 });
+  await waitFor('the sync line to settle', async () => (await statusNow(main)).sync === 'Chats and tasks synced', { timeout: 20_000 });
 
   const relay = await watchRelayCalls(main);
   const picker = await main.$('.composer input[type="file"]');
@@ -168,13 +168,13 @@ test('a 20 MiB file attached in the desktop client goes through the relay in thr
   await card.waitFor({ timeout: HELD_MS + 20_000 });
   assert.equal(await card.locator('.file-details').textContent(), '20 MB');
   await testControl('reset');
-  await waitFor('the queue to empty in the status bar', async () => (await statusNow(main)).sync === 'Preparing local data', { timeout: 20_000 });
+  await waitFor('the queue to empty in the status bar', async () => (await statusNow(main)).sync === 'Chats and tasks synced', { timeout: 20_000 });
 
   const seen = await statusSeen(main);
   t.diagnostic(`status bar states: ${JSON.stringify(seen.map(({ connection, sync }) => `${connection} | ${sync}`))}`);
   const syncTexts = seen.map((s) => s.sync);
   assert.ok(syncTexts.includes('1 message queued'), `the queued message was shown: ${JSON.stringify(seen)}`);
   assert.ok(!syncTexts.includes('Sync needs attention'), `no sync incident: ${JSON.stringify(seen)}`);
-  assert.deepEqual(seen.at(-1), { connection: 'Connected', live: true, sync: 'Preparing local data', kind: 'preparing' });
+  assert.deepEqual(seen.at(-1), { connection: 'Connected', live: true, sync: 'Chats and tasks synced', kind: 'synced' });
   assert.deepEqual(ben.errors, []);
 });
