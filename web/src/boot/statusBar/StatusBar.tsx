@@ -84,7 +84,7 @@ export function StatusBarView(props: StatusBarViewProps) {
         <span className={live ? 'status-dot live' : 'status-dot'} aria-hidden="true" />
         {connectionText(sync.online, connected)}
       </span>
-      <span className="status-sync" data-kind={line.kind} title={sync.entries.tasks ? undefined : STATUS_TEXTS.tasksNotBuilt}>
+      <span className="status-sync" data-kind={line.kind}>
         <SyncIcon size={13} aria-hidden="true" className="status-icon" />
         {line.kind === 'attention' ? (
           <button type="button" className="status-link" onClick={() => setDetailsOpen(true)}>

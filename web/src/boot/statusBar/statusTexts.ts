@@ -26,7 +26,6 @@ export const STATUS_TEXTS = {
   retry: 'Retry sync',
   retrying: 'Retrying…',
   feedback: 'Feedback',
-  tasksNotBuilt: 'Task sync is not available in this build yet.',
   feedbackNotBuilt: 'The feedback panel is not available in this build yet.',
 } as const;
 
