@@ -21,7 +21,8 @@ const PIECE = 8 * 1024 * 1024;
 const PIECES = Number(process.env.BENCH_PIECES ?? 8);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const STORAGE_PORT = 9443; // the dev build's storage port (kStoragePort)
-const CA_FILE = join(homedir(), '.local', 'share', 'moxlin-dev', 'ca.pem');
+// The test home (e2e/lib/testHome.mjs, imported with the stack's helpers) holds a copy of the dev CA.
+const CA_FILE = join(process.env.MOXLIN_DEV_CERT_DIR ?? join(homedir(), '.local', 'share', 'moxlin-dev'), 'ca.pem');
 const GOAL_RATIO = 1.3; // a piece through the host against curl's PUT of the same piece
 
 const median = (xs) => {
