@@ -191,3 +191,34 @@ describe('bad task input', () => {
     expectErrorShape(await call('ada', `/tasks/${task.id}`, { method: 'PATCH', rawBody: '{"title":', headers: { 'Content-Type': 'application/json' } }), 400, 'bad_request');
   });
 });
+
+describe('Space access', () => {
+  it('tells whoever gains or loses a Space, and task events follow the change', async () => {
+    const [ben, eli, gus] = (await Promise.all(['ben', 'eli', 'gus'].map((k) => EventClient.open(service.origin, tokens[k]!)))) as [EventClient, EventClient, EventClient];
+    const eliId = service.people.eli!.id;
+    try {
+      expect((await call('ada', `/spaces/${design}/members/${eliId}`, { method: 'DELETE' })).status).toBe(204);
+      expect((await eli.settled('space.')).map((e) => e.type)).toEqual(['space.access_changed', 'space.changed']);
+      expect((await ben.settled('space.')).map((e) => e.type)).toEqual(['space.changed']);
+      expect(await gus.settled('space.')).toEqual([]);
+      expectErrorShape(await call('eli', `/projects/a1b2c3d4/tasks?scope=${design}`), 404, 'not_found');
+      await create({ title: 'Not for Eli now', sub_project_id: design });
+      expect(await eli.settled('task.')).toEqual([]);
+
+      await call('ada', `/spaces/${design}/members/${eliId}`, { method: 'PUT' });
+      expect((await eli.settled('space.')).map((e) => e.type)).toEqual(['space.access_changed', 'space.changed']);
+      expect((await list('eli', design)).tasks.map((t: any) => t.title)).toContain('Not for Eli now');
+    } finally {
+      for (const c of [ben, eli, gus]) c.close();
+    }
+  });
+
+  it('lets only owners and admins change Spaces', async () => {
+    expectErrorShape(await call('eli', `/spaces/${design}/members/${service.people.eli!.id}`, { method: 'DELETE' }), 403, 'forbidden');
+    expectErrorShape(await call('gus', `/spaces/${design}/members/${service.people.eli!.id}`, { method: 'DELETE' }), 404, 'not_found');
+    expectErrorShape(await call('ada', `/spaces/${design}/members/${service.people.gus!.id}`, { method: 'PUT' }), 400, 'bad_request');
+    const made = await call('ben', '/projects/a1b2c3d4/spaces', { body: { name: 'Research' } });
+    expect(made.status).toBe(201);
+    expect((await list('ada')).sub_projects.map((s: any) => s.name)).toContain('Research');
+  });
+});

@@ -11,6 +11,7 @@ import { authRoutes } from '../routes/auth.js';
 import { registerConversationRoutes } from '../routes/conversations.js';
 import { registerMeRoutes } from '../routes/me.js';
 import { registerProjectRoutes } from '../routes/projects.js';
+import { registerSpaceRoutes } from '../routes/spaces.js';
 import { registerUploadRoutes } from '../routes/uploads.js';
 import { registerDevMailRoutes } from '../devmail/routes.js';
 import { MediaServer } from '../meetings/mediaServer.js';
@@ -101,6 +102,7 @@ export async function buildApp({ settings, db, storage, mailbox = null, logger =
         signedIn.addHook('onRequest', authenticator(db, settings));
         registerMeRoutes(signedIn, db);
         registerProjectRoutes(signedIn, db);
+        registerSpaceRoutes(signedIn, db);
         registerUploadRoutes(signedIn, db, storage);
         registerConversationRoutes(signedIn, db, storage);
         registerMeetingRoutes(signedIn, db, media, { webOrigin: settings.webAppOrigin, sendInvitation });
