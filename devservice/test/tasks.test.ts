@@ -134,6 +134,9 @@ describe('subtasks and dependencies', () => {
     const child = await create({ title: 'Design child', parent_id: parent.id, sub_project_id: null });
     expect(child.sub_project_id).toBe(design);
     expectErrorShape(await call('ada', `/tasks/${parent.id}`, { method: 'PATCH', body: { parent_id: child.id } }), 400, 'bad_request');
+    // A parent in an area the caller cannot see is no way into that area.
+    const mainTask = await create({ title: 'Main parent' });
+    expectErrorShape(await call('eli', '/projects/a1b2c3d4/tasks', { body: { title: 'Sneak in', parent_id: mainTask.id, sub_project_id: design } }), 400, 'bad_request');
   });
 });
 

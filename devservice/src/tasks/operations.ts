@@ -8,8 +8,8 @@ import { randomUUID } from 'node:crypto';
 import { nowIso, type Db } from '../db/database.js';
 import { badRequest, notFound, ok, type Result } from '../http/failure.js';
 import type { Delivery } from '../realtime/bus.js';
-import { canSeeArea, memberSeesArea, type ProjectRow } from '../workspaces/access.js';
-import type { TaskPlace } from './access.js';
+import { canSeeArea, memberSeesArea, resolveScope, type Membership, type ProjectRow } from '../workspaces/access.js';
+import { taskFor, type TaskPlace } from './access.js';
 import { areaAudience, taskChanged, taskDeleted } from './audience.js';
 import { nextDue } from './calendar.js';
 import { resolveFields, type TaskColumns, type TaskFields } from './fields.js';
@@ -70,13 +70,25 @@ export function insertTask(db: Db, input: NewTask, columns: TaskColumns): TaskRo
   return writeColumns(db, id, { ...columns, stage_id: stageId, completed_at: completedAt(db, { project_id: project.id, completed_at: null }, stageId) });
 }
 
+/**
+ * The area a member's new task goes to: its parent's (a subtask lives where its parent lives,
+ * whatever area the request named), else the Space named, else the main area. The member must
+ * be able to see it.
+ */
+export function areaForNewTask(db: Db, membership: Membership, userId: string, space: string | null | undefined, parentId: string | null | undefined): Result<string | null> {
+  if (parentId) {
+    const parent = taskFor(db, parentId, userId);
+    if (!parent.ok || parent.value.row.project_id !== membership.project.id) return badRequest('The parent task is not one you can see in this workspace.');
+    return ok(parent.value.row.space_id);
+  }
+  const area = resolveScope(membership, space ?? 'main');
+  return area.ok ? ok(area.value.kind === 'space' ? area.value.id : null) : area;
+}
+
 export function createTask(db: Db, input: NewTask): Answer {
-  // A subtask lives where its parent lives, whatever area the request named.
-  const parent = input.fields.parent_id ? (db.prepare('SELECT space_id FROM tasks WHERE id = ?').get(input.fields.parent_id.toLowerCase()) as { space_id: string | null } | undefined) : undefined;
-  const spaceId = parent ? parent.space_id : input.spaceId;
-  const columns = resolveFields(db, { project: input.project, spaceId }, input.fields);
+  const columns = resolveFields(db, { project: input.project, spaceId: input.spaceId }, input.fields);
   if (!columns.ok) return columns;
-  const row = insertTask(db, { ...input, spaceId }, columns.value);
+  const row = insertTask(db, input, columns.value);
   return ok({ value: { task: taskRecord(row) }, deliveries: [taskChanged(db, row)], triggers: triggersBetween(null, row) });
 }
 

@@ -25,11 +25,11 @@ import { answer, badRequest, ok, type Result } from '../http/failure.js';
 import { idParams, refParams, scopeQuery, uuid } from '../http/schemas.js';
 import { typed } from '../http/typedRoutes.js';
 import { currentUser } from '../identity/authenticate.js';
-import { liveMembership, resolveScope } from '../workspaces/access.js';
+import { liveMembership } from '../workspaces/access.js';
 import { taskFor } from './access.js';
 import { addComment, commentsOf } from './comments.js';
 import { taskList } from './list.js';
-import { createTask, deleteTask, moveTask, moveTaskScope, setArchived, updateTask } from './operations.js';
+import { areaForNewTask, createTask, deleteTask, moveTask, moveTaskScope, setArchived, updateTask } from './operations.js';
 import { LABEL_COLOURS, PRIORITIES, REPEATS, taskRecord } from './records.js';
 import { addLabel, addStage, changeStage, orderStages } from './setup.js';
 import type { TaskChange, Trigger } from './triggers.js';
@@ -110,10 +110,9 @@ export function registerTaskRoutes(untyped: FastifyInstance, db: Db, onTriggers:
     return commit(request, reply, () => {
       const membership = liveMembership(db, request.params.ref, user.id);
       if (!membership.ok) return membership;
-      const area = resolveScope(membership.value, space ?? 'main');
+      const area = areaForNewTask(db, membership.value, user.id, space, fields.parent_id);
       if (!area.ok) return area;
-      const spaceId = area.value.kind === 'space' ? area.value.id : null;
-      return createTask(db, { project: membership.value.project, spaceId, createdBy: user.id, fields });
+      return createTask(db, { project: membership.value.project, spaceId: area.value, createdBy: user.id, fields });
     }, 201);
   });
 
