@@ -65,8 +65,10 @@ export const RECEIVED_MEDIA = async () => {
     const stats = await pc.getStats();
     stats.forEach((s) => {
       if (s.type !== 'inbound-rtp') return;
-      if (s.kind === 'video') video[s.trackIdentifier] = (video[s.trackIdentifier] ?? 0) + (s.framesDecoded ?? 0);
-      if (s.kind === 'audio') audio[s.trackIdentifier] = (audio[s.trackIdentifier] ?? 0) + (s.totalAudioEnergy ?? 0);
+      // Older Chromium (Qt WebEngine's) names no track here; each received stream has its own id.
+      const key = s.trackIdentifier ?? s.id;
+      if (s.kind === 'video') video[key] = (video[key] ?? 0) + (s.framesDecoded ?? 0);
+      if (s.kind === 'audio') audio[key] = (audio[key] ?? 0) + (s.totalAudioEnergy ?? 0);
     });
   }
   return { video, audio };
@@ -86,7 +88,8 @@ export async function waitForMediaFrom(page, { videos, audios }, what) {
     const now = await received(page);
     const video = positive(grown(now.video, start.video));
     const audio = positive(grown(now.audio, start.audio));
-    return video >= videos && audio >= audios ? { video, audio } : null;
+    if (video >= videos && audio >= audios) return { video, audio };
+    throw new Error(`video from ${video} of ${videos} tracks, sound from ${audio} of ${audios}; totals ${JSON.stringify(now)}`);
   }, MEDIA_WAIT);
 }
 
@@ -94,7 +97,7 @@ export async function waitForMediaFrom(page, { videos, audios }, what) {
 export async function joinFromLobby(stack, page, { camera = true } = {}) {
   await page.goto(`${stack.apiOrigin}${MEETING_PATH}`);
   const join = page.getByRole('button', { name: /^(Join the meeting|Rejoin)$/ });
-  await join.waitFor({ timeout: 30_000 });
+  await join.waitFor({ timeout: MEDIA_WAIT.timeout });
   if (camera) await page.getByRole('button', { name: 'Camera off' }).click();
   await join.click();
   await inCallWith(page, 1);
