@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/ascii_case.hpp"
 #include "core/html_text.hpp"
 
 namespace moxlin::shell::core {
@@ -17,9 +18,6 @@ namespace {
 
 constexpr std::string_view kEntryDocument = "/index.html";
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool equals_ci(std::string_view a, std::string_view b) { return std::ranges::equal(a, b, {}, lower, lower); }
 
 const AssetEntry* find_entry(const AssetTable& table, std::string_view path) {
   const auto it = std::ranges::find(table.entries, path, &AssetEntry::path);
@@ -70,7 +68,7 @@ std::string_view extension_of(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
-bool is_html_document(std::string_view path) { return equals_ci(extension_of(path), "html"); }
+bool is_html_document(std::string_view path) { return equals_ignoring_ascii_case(extension_of(path), "html"); }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -114,8 +112,7 @@ std::optional<StartTag> next_start_tag(std::string_view html, std::size_t pos) {
     } else if (pos + 1 < html.size() && std::isalpha(static_cast<unsigned char>(html[pos + 1]))) {
       std::size_t name_end = pos + 1;
       while (name_end < html.size() && std::isalnum(static_cast<unsigned char>(html[name_end]))) ++name_end;
-      std::string name(html.substr(pos + 1, name_end - pos - 1));
-      std::ranges::transform(name, name.begin(), lower);
+      std::string name = ascii_lower(html.substr(pos + 1, name_end - pos - 1));
       return StartTag{std::move(name), tag_end(html, pos)};
     } else if (html.substr(pos).starts_with("<!") || html.substr(pos).starts_with("<?") ||
                html.substr(pos).starts_with("</")) {
@@ -132,14 +129,14 @@ std::size_t after_contents(std::string_view html, const StartTag& tag) {
   static constexpr std::array<std::string_view, 4> kRawText = {"script", "style", "title", "textarea"};
   if (std::ranges::find(kRawText, tag.name) == kRawText.end()) return tag.end;
   for (auto pos = html.find("</", tag.end); pos != std::string_view::npos; pos = html.find("</", pos + 2))
-    if (equals_ci(html.substr(pos + 2, tag.name.size()), tag.name)) return pos;
+    if (equals_ignoring_ascii_case(html.substr(pos + 2, tag.name.size()), tag.name)) return pos;
   return html.size();
 }
 
 // Just past a leading <!doctype …>, so that nothing inserted before it puts the page in quirks mode.
 std::size_t after_doctype(std::string_view html) {
   const auto start = html.find_first_not_of(" \t\r\n\f");
-  if (start == std::string_view::npos || !equals_ci(html.substr(start, 9), "<!doctype")) return 0;
+  if (start == std::string_view::npos || !equals_ignoring_ascii_case(html.substr(start, 9), "<!doctype")) return 0;
   return tag_end(html, start);
 }
 
@@ -178,7 +175,7 @@ std::string content_type_for(std::string_view path) {
       {"bin", "application/octet-stream"}, {"tflite", "application/octet-stream"},
   };
   const auto extension = extension_of(path);
-  const auto it = std::ranges::find_if(kTypes, [&](const auto& type) { return equals_ci(type.first, extension); });
+  const auto it = std::ranges::find_if(kTypes, [&](const auto& type) { return equals_ignoring_ascii_case(type.first, extension); });
   return std::string(it == std::ranges::end(kTypes) ? "application/octet-stream" : it->second);
 }
 

@@ -32,7 +32,7 @@ TEST(DeepLinkRegistryTest, OnlyAbsoluteUrlsOfAConfiguredSchemeAreLinks) {
       {"moxlin://open:8o/", false},
       {"moxlin://user@/x", false},
       {"moxlin://[zz]/", false},
-      {"moxlin://%zz/", false},
+      {"moxlin://%zz/", true},  // a "%" in the host of another scheme needs no hex digits
   };
   DeepLinkRegistry registry({"moxlin"}, nullptr);
   for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 #include "core/frame_navigation.hpp"
 
+#include "core/ascii_case.hpp"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace moxlin::shell::core {
@@ -15,8 +16,7 @@ constexpr std::array<std::string_view, 5> kFrameSchemes{"http", "https", "blob",
 bool default_frame_navigation_allowed(std::string_view destination) {
   const auto colon = destination.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
-  std::string scheme(destination.substr(0, colon));
-  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme = ascii_lower(destination.substr(0, colon));
   return std::ranges::find(kFrameSchemes, scheme) != kFrameSchemes.end();
 }
 

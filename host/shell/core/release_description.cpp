@@ -1,9 +1,9 @@
 #include "core/release_description.hpp"
 
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
+#include "core/ascii_case.hpp"
 #include "core/rfc3339.hpp"
 #include "core/semantic_version.hpp"
 
@@ -72,8 +72,7 @@ Result<std::string> checked_version(const Json& description, std::string_view ru
 bool is_web_address(std::string_view url) {
   const auto colon = url.find("://");
   if (colon == std::string_view::npos || colon + 3 == url.size()) return false;
-  std::string scheme(url.substr(0, colon));
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = ascii_lower(url.substr(0, colon));
   return scheme == "http" || scheme == "https";
 }
 

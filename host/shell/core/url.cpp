@@ -1,20 +1,16 @@
-#include "lib/url.hpp"
-
-#include "lib/percent_decoding.hpp"
+#include "core/url.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
 
-#include "lib/utf8.hpp"
+#include "core/ascii_case.hpp"
+#include "core/url_encoding.hpp"
+#include "core/url_host.hpp"
 
-namespace moxlin::host {
+namespace moxlin::shell::core {
 namespace {
-
-using shell::fail;
-using shell::Result;
-using shell::Status;
 
 struct SpecialScheme {
   std::string_view name;
@@ -31,45 +27,12 @@ const SpecialScheme* special_scheme(std::string_view scheme) {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return lower(c); });
-  return out;
-}
-
 // Which printable ASCII characters each part escapes besides controls, space and non-ASCII bytes.
 constexpr std::string_view kPathEscapes = "\"#<>?`{}";
 constexpr std::string_view kQueryEscapes = "\"#<>";
 constexpr std::string_view kSpecialQueryEscapes = "\"#<>'";
 constexpr std::string_view kFragmentEscapes = "\"<>`";
 constexpr std::string_view kUserinfoEscapes = "\"#<>?`{}/:;=@[\\]^|";
-
-std::string percent_encode(std::string_view text, std::string_view escapes, bool escape_space = true) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    bool escape = b < 0x20 || b >= 0x7F || (b == ' ' && escape_space) || escapes.find(c) != std::string_view::npos;
-    if (!escape) {
-      out.push_back(c);
-      continue;
-    }
-    out.push_back('%');
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 
 // Leading and trailing controls and spaces are dropped and tabs and line breaks removed anywhere,
 // as browsers do with addresses pasted from text.
@@ -90,7 +53,7 @@ Result<std::string> read_scheme(std::string_view input, std::size_t& colon) {
   for (char c : input.substr(0, colon))
     if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.')
       return fail("The address does not start with a scheme.");
-  return lower(input.substr(0, colon));
+  return ascii_lower(input.substr(0, colon));
 }
 
 Result<std::optional<std::uint16_t>> read_port(std::string_view digits, const SpecialScheme* special) {
@@ -103,42 +66,6 @@ Result<std::optional<std::uint16_t>> read_port(std::string_view digits, const Sp
   return static_cast<std::uint16_t>(value);
 }
 
-bool valid_ipv6_text(std::string_view inner) {
-  return !inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) {
-    return hex_value(c) >= 0 || c == ':' || c == '.';
-  });
-}
-
-// Code points no host may contain; '%' is allowed in opaque hosts only (it escapes there).
-bool has_forbidden_host_byte(std::string_view host, bool allow_percent) {
-  constexpr std::string_view kForbidden = " #/:<>?@[\\]^|";
-  return std::any_of(host.begin(), host.end(), [&](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F || kForbidden.find(c) != std::string_view::npos || (c == '%' && !allow_percent);
-  });
-}
-
-bool valid_utf8(std::string_view text) {
-  auto decoded = utf8::decode_lossy(text);
-  return utf8::encode(decoded) == text;
-}
-
-Result<std::string> read_host(std::string_view text, const SpecialScheme* special) {
-  if (text.starts_with('[')) {
-    if (!text.ends_with(']') || !valid_ipv6_text(text.substr(1, text.size() - 2)))
-      return fail("The address has an invalid host.");
-    return lower(text);
-  }
-  if (!special) {
-    if (has_forbidden_host_byte(text, true)) return fail("The address has an invalid host.");
-    return std::string(text);
-  }
-  std::string host = percent_decode(text);
-  if (has_forbidden_host_byte(host, false) || !valid_utf8(host)) return fail("The address has an invalid host.");
-  if (host.empty() && special->name != "file") return fail("The address has no host.");
-  return lower(host);
-}
-
 Status read_authority(std::string_view authority, const SpecialScheme* special, Url& url) {
   auto at = authority.rfind('@');
   if (at != std::string_view::npos) {
@@ -147,12 +74,17 @@ Status read_authority(std::string_view authority, const SpecialScheme* special, 
     url.username = percent_encode(userinfo.substr(0, colon), kUserinfoEscapes);
     if (colon != std::string_view::npos) url.password = percent_encode(userinfo.substr(colon + 1), kUserinfoEscapes);
     authority.remove_prefix(at + 1);
+    if (authority.empty()) return fail("The address has no host.");
   }
   auto bracket = authority.rfind(']');
   auto colon = authority.rfind(':');
   bool port_follows = colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
-  auto host = read_host(authority.substr(0, port_follows ? colon : authority.size()), special);
+  const auto host_text = authority.substr(0, port_follows ? colon : authority.size());
+  auto host = special ? parse_special_host(host_text) : parse_opaque_host(host_text);
   if (!host) return fail(host.error());
+  if (special && host->empty() && special->name != "file") return fail("The address has no host.");
+  // A file address on this machine has the empty host, whichever way it names the machine.
+  if (special && special->name == "file" && *host == "localhost") host->clear();
   url.host = std::move(*host);
   if (port_follows) {
     auto port = read_port(authority.substr(colon + 1), special);
@@ -163,15 +95,14 @@ Status read_authority(std::string_view authority, const SpecialScheme* special, 
   return {};
 }
 
-bool is_dot(std::string_view segment) { return segment == "." || lower(segment) == "%2e"; }
+bool is_dot(std::string_view segment) { return segment == "." || ascii_lower(segment) == "%2e"; }
 bool is_double_dot(std::string_view segment) {
-  auto s = lower(segment);
+  auto s = ascii_lower(segment);
   return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
-// Resolves "." and ".." in a path that starts with "/" (or is empty).
+// Resolves "." and ".." in a path that starts with "/".
 std::string resolve_dot_segments(std::string_view path) {
-  if (path.empty()) return "/";
   std::vector<std::string_view> kept;
   path.remove_prefix(1);
   for (std::size_t start = 0;;) {
@@ -211,7 +142,15 @@ void read_tail(std::string_view tail, bool special, bool opaque, Url& url) {
   std::string path(tail);
   if (special) std::replace(path.begin(), path.end(), '\\', '/');
   path = percent_encode(path, kPathEscapes);
-  url.path = special ? resolve_dot_segments(path) : path;
+  // A web or file address always has a path, at least "/"; other schemes may have an empty one.
+  if (special && !path.starts_with('/')) path.insert(0, "/");
+  url.path = path.empty() ? path : resolve_dot_segments(path);
+}
+
+// "//" starts an authority; web and file addresses take "\\" for "/" as well.
+bool starts_authority(std::string_view rest, bool special) {
+  const auto slash = [&](std::size_t i) { return i < rest.size() && (rest[i] == '/' || (special && rest[i] == '\\')); };
+  return slash(0) && slash(1);
 }
 
 std::size_t authority_end(std::string_view rest, bool special) {
@@ -249,7 +188,7 @@ std::string Url::origin() const {
   return scheme + "://" + *host + (port ? ":" + std::to_string(*port) : "");
 }
 
-shell::Result<Url> parse_url(std::string_view raw) {
+Result<Url> parse_url(std::string_view raw) {
   std::string input = strip_input(raw);
   std::size_t colon = 0;
   auto scheme = read_scheme(input, colon);
@@ -264,7 +203,7 @@ shell::Result<Url> parse_url(std::string_view raw) {
     // Web addresses always have an authority; browsers accept any run of slashes before it.
     rest.remove_prefix(std::min(rest.find_first_not_of("/\\"), rest.size()));
     has_authority = true;
-  } else if (rest.starts_with("//")) {
+  } else if (starts_authority(rest, special != nullptr)) {
     rest.remove_prefix(2);
     has_authority = true;
   }
@@ -273,9 +212,11 @@ shell::Result<Url> parse_url(std::string_view raw) {
     if (auto ok = read_authority(rest.substr(0, end), special, url); !ok) return fail(ok.error());
     rest.remove_prefix(end);
   }
+  // A file address written without "//" is still on this machine: it has the empty host.
+  if (special && !has_authority) url.host.emplace();
   bool opaque = !has_authority && !special && !rest.starts_with('/');
   read_tail(rest, special != nullptr, opaque, url);
   return url;
 }
 
-}  // namespace moxlin::host
+}  // namespace moxlin::shell::core

@@ -3,8 +3,8 @@
 // which scheme an address uses, whether it carries credentials, which origin it belongs to, and
 // the normalised text handed to the system opener (lower-case scheme and host of web addresses,
 // default ports dropped, "/" for an empty path, dot segments resolved, unsafe bytes escaped).
-// Host names are kept as written apart from ASCII case: no IDNA mapping and no IPv4 rewriting,
-// which the desktop's handler and the browser do themselves.
+// Hosts are read as browsers read them (core/url_host.hpp). Where the result still differs from
+// the web's URL rules, the difference is deliberate and listed in url_reference_test.cpp.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@
 
 #include "moxlin/shell/result.hpp"
 
-namespace moxlin::host {
+namespace moxlin::shell::core {
 
 struct Url {
   std::string scheme;  // lower case
@@ -35,6 +35,6 @@ struct Url {
 };
 
 // Fails with a sentence when `input` is not an absolute URL.
-shell::Result<Url> parse_url(std::string_view input);
+Result<Url> parse_url(std::string_view input);
 
-}  // namespace moxlin::host
+}  // namespace moxlin::shell::core

@@ -1,8 +1,8 @@
-#include "lib/percent_decoding.hpp"
+#include "core/url_encoding.hpp"
 
 #include <gtest/gtest.h>
 
-namespace moxlin::host {
+namespace moxlin::shell::core {
 namespace {
 
 struct DecodeCase {
@@ -29,5 +29,17 @@ TEST(PercentDecoding, DecodesEscapesAndLeavesBrokenOnesAsTheyAre) {
   }
 }
 
+TEST(FormEncoding, WritesAndReadsTheBrowsersFormat) {
+  EXPECT_EQ(form_encode("http://127.0.0.1:5/callback"), "http%3A%2F%2F127.0.0.1%3A5%2Fcallback");
+  EXPECT_EQ(form_encode("a b*-._~+&=\xC3\xA9"), "a+b*-._%7E%2B%26%3D%C3%A9");
+  const QueryPairs expected{{"a", "1 2"}, {"b", ""}, {"c", "%zz"}, {"d", "="}, {"\xC3\xA9", "%"}, {"", "x"}};
+  EXPECT_EQ(split_query("a=1+2&&b&c=%zz&d=%3D&%C3%A9=%&=x&"), expected);
+}
+
+TEST(QueryPieces, KeepsEachPieceAsWrittenAndDropsEmptyOnes) {
+  EXPECT_EQ(query_pieces("&a=%41+b&&c&"), (std::vector<std::string_view>{"a=%41+b", "c"}));
+  EXPECT_TRUE(query_pieces("").empty());
+}
+
 }  // namespace
-}  // namespace moxlin::host
+}  // namespace moxlin::shell::core

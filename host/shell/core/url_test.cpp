@@ -1,10 +1,10 @@
-#include "lib/url.hpp"
+#include "core/url.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-namespace moxlin::host {
+namespace moxlin::shell::core {
 namespace {
 
 struct NormalisedCase {
@@ -71,4 +71,4 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UrlRejection,
                                          "https://a<b.com/", "https://%20.com/", "http://:80/"));
 
 }  // namespace
-}  // namespace moxlin::host
+}  // namespace moxlin::shell::core

@@ -1,8 +1,8 @@
-#include "lib/utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <cstdint>
 
-namespace moxlin::host::utf8 {
+namespace moxlin::shell::core::utf8 {
 namespace {
 
 struct SequenceShape {
@@ -79,4 +79,7 @@ std::string encode(std::u32string_view code_points) {
   return out;
 }
 
-}  // namespace moxlin::host::utf8
+// Well-formed UTF-8 survives a lossy decode and re-encode unchanged; anything else does not.
+bool is_well_formed(std::string_view text) { return encode(decode_lossy(text)) == text; }
+
+}  // namespace moxlin::shell::core::utf8

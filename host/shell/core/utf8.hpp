@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace moxlin::host::utf8 {
+namespace moxlin::shell::core::utf8 {
 
 inline constexpr char32_t kReplacement = U'\uFFFD';
 
@@ -11,7 +11,10 @@ inline constexpr char32_t kReplacement = U'\uFFFD';
 // overlong forms, surrogates, values above U+10FFFF, truncated sequences) becomes U+FFFD.
 std::u32string decode_lossy(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 throughout.
+bool is_well_formed(std::string_view text);
+
 // `code_points` must be Unicode scalar values (as decode_lossy returns them).
 std::string encode(std::u32string_view code_points);
 
-}  // namespace moxlin::host::utf8
+}  // namespace moxlin::shell::core::utf8

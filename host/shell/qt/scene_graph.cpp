@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
+
+#include "core/ascii_case.hpp"
 
 namespace moxlin::shell::qt {
 namespace {
@@ -20,9 +21,7 @@ constexpr std::array<std::string_view, 5> kSoftwareRasterizers = {"llvmpipe", "s
                                                                   "software rasterizer", "swiftshader"};
 
 std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+  return core::ascii_lower(text);
 }
 
 // The environment variables through which Qt Quick's backend is chosen by hand.

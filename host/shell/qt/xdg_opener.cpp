@@ -2,6 +2,8 @@
 
 #include "private_hand_off.hpp"
 
+#include "core/ascii_case.hpp"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -62,8 +63,7 @@ void follow(pid_t pid, std::vector<Handler> handlers, std::size_t next) {
 bool is_web_address(const std::string& url) {
   const auto colon = url.find(':');
   if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme = core::ascii_lower(url.substr(0, colon));
   return scheme == "http" || scheme == "https";
 }
 

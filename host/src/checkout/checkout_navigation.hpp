@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/url.hpp"
+#include "core/url.hpp"
 
 namespace moxlin::host::checkout {
 
@@ -17,7 +17,7 @@ struct ReturnAddress {
   std::string kind;
 };
 
-bool is_return_address(const Url& url, const ReturnAddress& expected);
+bool is_return_address(const shell::core::Url& url, const ReturnAddress& expected);
 
 enum class CheckoutNavigation { Returned, Allow, Block };
 

@@ -1,6 +1,6 @@
 #include "checkout/checkout_record.hpp"
 
-#include "lib/identifiers.hpp"
+#include "core/uuid.hpp"
 #include "lib/main_window.hpp"
 
 namespace moxlin::host::checkout {
@@ -15,7 +15,7 @@ CheckoutRecord::CheckoutRecord(std::string id, std::string project, std::string 
 
 std::string CheckoutRecord::first_window_label() const { return std::string(kCheckoutWindowPrefix) + id_; }
 
-std::string CheckoutRecord::new_popup_label() const { return first_window_label() + "-" + random_uuid(); }
+std::string CheckoutRecord::new_popup_label() const { return first_window_label() + "-" + shell::core::random_uuid(); }
 
 void CheckoutRecord::add_window(std::string label) {
   std::lock_guard lock(windows_mutex_);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "checkout/checkout_settings.hpp"
-#include "lib/url.hpp"
+#include "core/url.hpp"
 #include "moxlin/shell/ipc.hpp"
 #include "moxlin/shell/result.hpp"
 
@@ -17,12 +17,12 @@ struct CheckoutRequest {
   std::string id;
   std::string project;
   std::string kind;  // "credits" or "billing"
-  Url url;           // the provider's checkout page
+  shell::core::Url url;           // the provider's checkout page
 };
 
 // https on the default port, without a user name or password: the only addresses a checkout
 // window loads.
-bool is_secure_web_address(const Url& url);
+bool is_secure_web_address(const shell::core::Url& url);
 
 // The call must come from the main window; the id must be a UUID, the project a workspace id and
 // the kind "credits" or "billing"; the URL must parse and be a secure address on one of the

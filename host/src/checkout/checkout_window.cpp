@@ -65,7 +65,7 @@ std::shared_ptr<shell::Window> open_checkout_popup(shell::AppHandle& app, std::s
                                                    const std::string& web_host,
                                                    const shell::NewWindowRequest& request) {
   if (record->has_ended()) return nullptr;
-  auto url = parse_url(request.url);
+  auto url = shell::core::parse_url(request.url);
   if (!url || !is_secure_web_address(*url)) return nullptr;
   // The popup's page replaces the blank start once the webview hands it over.
   auto options = checkout_window_options(app, record, web_host, record->new_popup_label(), "about:blank");

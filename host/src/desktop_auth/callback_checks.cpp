@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "desktop_auth/form_encoding.hpp"
+#include "core/url_encoding.hpp"
 #include "desktop_auth/loopback.hpp"
-#include "lib/url.hpp"
-#include "lib/utf8.hpp"
+#include "core/url.hpp"
+#include "core/utf8.hpp"
 
 namespace moxlin::host::desktop_auth {
 namespace {
@@ -23,19 +23,19 @@ bool header_is(const std::optional<std::string>& header, const std::string& expe
 
 bool acceptable_uid(const std::string& uid) {
   // The form decoder let only UTF-8 through, so the lossy decode counts characters exactly.
-  return !uid.empty() && utf8::decode_lossy(uid).size() <= kMaxUidCharacters;
+  return !uid.empty() && shell::core::utf8::decode_lossy(uid).size() <= kMaxUidCharacters;
 }
 
 bool acceptable_email(const std::string& email) {
   return email.size() <= kMaxEmailBytes && email.find('@') != std::string::npos;
 }
 
-bool acceptable_link_scheme(const Url& url, bool accept_loopback_http) {
+bool acceptable_link_scheme(const shell::core::Url& url, bool accept_loopback_http) {
   if (url.scheme == "https") return true;
   return accept_loopback_http && url.scheme == "http" && url.host && is_loopback_host(*url.host);
 }
 
-bool on_link_host(const Url& url, std::span<const std::string> link_hosts) {
+bool on_link_host(const shell::core::Url& url, std::span<const std::string> link_hosts) {
   if (!url.host) return false;
   const std::string host = *url.host + (url.port ? ":" + std::to_string(*url.port) : "");
   return std::ranges::find(link_hosts, host) != link_hosts.end();
@@ -45,10 +45,10 @@ bool on_link_host(const Url& url, std::span<const std::string> link_hosts) {
 
 bool acceptable_sign_in_link(std::string_view link, bool accept_loopback_http, std::span<const std::string> link_hosts) {
   if (link.size() > kMaxLinkBytes) return false;
-  auto url = parse_url(link);
+  auto url = shell::core::parse_url(link);
   if (!url || !acceptable_link_scheme(*url, accept_loopback_http) || !url->query) return false;
   if (url->has_credentials() || !on_link_host(*url, link_hosts)) return false;
-  const auto pairs = parse_form(*url->query);
+  const auto pairs = shell::core::split_query(*url->query);
   const bool signs_in = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "mode" && p.second == "signIn"; });
   const bool has_code = std::ranges::any_of(pairs, [](const auto& p) { return p.first == "oobCode" && !p.second.empty(); });
   return signs_in && has_code;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "desktop_auth/form_encoding.hpp"
 #include "desktop_auth/return_form.hpp"
 
 namespace moxlin::host::desktop_auth {
@@ -154,13 +153,6 @@ TEST(ReturnForm, DecodesTheFourFieldsOrRefusesTheBody) {
     ASSERT_FALSE(refused) << body;
     EXPECT_EQ(refused.error(), kUndecodableForm) << body;
   }
-}
-
-TEST(FormEncoding, WritesAndReadsTheBrowsersFormat) {
-  EXPECT_EQ(form_encode("http://127.0.0.1:5/callback"), "http%3A%2F%2F127.0.0.1%3A5%2Fcallback");
-  EXPECT_EQ(form_encode("a b*-._~+&=\xC3\xA9"), "a+b*-._%7E%2B%26%3D%C3%A9");
-  const FormPairs expected{{"a", "1 2"}, {"b", ""}, {"c", "%zz"}, {"d", "="}, {"\xC3\xA9", "%"}};
-  EXPECT_EQ(parse_form("a=1+2&&b&c=%zz&d=%3D&%C3%A9=%"), expected);
 }
 
 }  // namespace

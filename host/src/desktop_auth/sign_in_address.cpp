@@ -4,19 +4,21 @@
 
 #include <array>
 
-#include "desktop_auth/form_encoding.hpp"
+#include "core/url_encoding.hpp"
 #include "desktop_auth/loopback.hpp"
-#include "lib/url.hpp"
+#include "core/url.hpp"
 
 namespace moxlin::host::desktop_auth {
 namespace {
 
-bool is_local_debug_server(const Url& url) { return url.scheme == "http" && url.host && is_loopback_host(*url.host); }
+using shell::core::form_encode;
+
+bool is_local_debug_server(const shell::core::Url& url) { return url.scheme == "http" && url.host && is_loopback_host(*url.host); }
 
 }  // namespace
 
 SignInSettings build_sign_in_settings() {
-  auto origin = parse_url(build_config::kWebAppOrigin);
+  auto origin = shell::core::parse_url(build_config::kWebAppOrigin);
   // The web host is the one the origin setting names: a release build's origin must be https on
   // it, and a malformed origin is refused before the host is ever quoted.
   std::string web_host = origin && origin->host ? *origin->host : std::string();
@@ -36,7 +38,7 @@ bool is_sign_in_provider(std::string_view provider) {
 }
 
 shell::Result<std::string> sign_in_web_origin(const SignInSettings& settings) {
-  auto url = parse_url(settings.web_app_origin);
+  auto url = shell::core::parse_url(settings.web_app_origin);
   if (!url) return shell::fail("Invalid desktop web URL");
   const bool on_web_host = url->scheme == "https" && url->host == settings.web_host;
   const bool debug_server = settings.accept_local_debug_server && is_local_debug_server(*url);
@@ -50,7 +52,7 @@ shell::Result<std::string> sign_in_url(std::string_view web_origin, std::string_
   std::string query = "callback=" + form_encode("http://" + std::string(listener_address) + "/callback") +
                       "&state=" + form_encode(state_token);
   if (provider) query += "&provider=" + form_encode(*provider);
-  auto url = parse_url(std::string(web_origin) + "/signin/desktop?" + query);
+  auto url = shell::core::parse_url(std::string(web_origin) + "/signin/desktop?" + query);
   if (!url || !url->host) return shell::fail("Invalid sign-in address");
   return url->text();
 }

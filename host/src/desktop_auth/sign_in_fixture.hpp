@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_auth/form_encoding.hpp"
+#include "core/url_encoding.hpp"
 #include "desktop_auth/pending.hpp"
 #include "desktop_auth/sign_in_commands.hpp"
 #include "testing/fake_app.hpp"
@@ -80,6 +80,7 @@ struct SignInAddress {
 
 inline std::string form_body(const std::string& uid, const std::string& state, const std::string& email,
                              const std::string& link) {
+  using shell::core::form_encode;
   return "uid=" + form_encode(uid) + "&state=" + form_encode(state) + "&email=" + form_encode(email) +
          "&link=" + form_encode(link);
 }

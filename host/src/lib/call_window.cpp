@@ -1,5 +1,6 @@
 #include "lib/call_window.hpp"
 
+#include "core/uuid.hpp"
 #include "lib/identifiers.hpp"
 #include "lib/main_window.hpp"
 
@@ -11,7 +12,8 @@ const char* flag_text(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 shell::Status validate_call_destination(const CallDestination& destination) {
-  if (!is_project_id(destination.project) || !is_uuid(destination.meeting) || !is_uuid(destination.account))
+  if (!is_project_id(destination.project) || !shell::core::is_uuid(destination.meeting) ||
+      !shell::core::is_uuid(destination.account))
     return shell::fail("Invalid call destination");
   return {};
 }

@@ -1,35 +1,31 @@
 #include "lib/external_address.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
-#include "lib/percent_decoding.hpp"
+#include "core/ascii_case.hpp"
+#include "core/url_encoding.hpp"
 
 namespace moxlin::host {
 namespace {
 
-bool asks_to_attach(std::string_view pair) {
-  std::string name = percent_decode(pair.substr(0, pair.find('=')));
-  std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool asks_to_attach(std::string_view piece) {
+  // Mail links are not form-encoded: "+" is a plus sign there, so only "%XX" is decoded.
+  const std::string name = shell::core::ascii_lower(shell::core::percent_decode(piece.substr(0, piece.find('='))));
   return name == "attach" || name == "attachment";
 }
 
 // The query without the attachment parameters; the others stay as written, in order.
 std::string without_attachments(std::string_view query) {
   std::string kept;
-  while (true) {
-    const auto amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    if (!pair.empty() && !asks_to_attach(pair)) kept += (kept.empty() ? "" : "&") + std::string(pair);
-    if (amp == std::string_view::npos) return kept;
-    query.remove_prefix(amp + 1);
+  for (const auto piece : shell::core::query_pieces(query)) {
+    if (!asks_to_attach(piece)) kept += (kept.empty() ? "" : "&") + std::string(piece);
   }
+  return kept;
 }
 
 }  // namespace
 
-std::string external_address(Url url) {
+std::string external_address(shell::core::Url url) {
   url.username.clear();
   url.password.clear();
   if (url.scheme == "mailto" && url.query) {

@@ -5,10 +5,10 @@
 // "attachment"), which would send the user's own files to whoever wrote the link.
 #include <string>
 
-#include "lib/url.hpp"
+#include "core/url.hpp"
 
 namespace moxlin::host {
 
-std::string external_address(Url url);
+std::string external_address(shell::core::Url url);
 
 }  // namespace moxlin::host

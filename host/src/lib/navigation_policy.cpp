@@ -1,7 +1,7 @@
 #include "lib/navigation_policy.hpp"
 
 #include "lib/external_address.hpp"
-#include "lib/url.hpp"
+#include "core/url.hpp"
 
 namespace moxlin::host {
 
@@ -12,13 +12,13 @@ bool is_asset_address(std::string_view address, const shell::AssetOrigin& origin
   if (!origin.http_form_is_ours) return false;
   // The http form is compared as an origin, so a default port or upper-case host still matches
   // and blob addresses made by these pages carry it too.
-  auto url = parse_url(address);
+  auto url = shell::core::parse_url(address);
   return url && url->origin() == origin.http_form();
 }
 
 NavigationVerdict judge_navigation(std::string_view destination, const shell::AssetOrigin& origin) {
   if (is_asset_address(destination, origin)) return NavigationVerdict::Allow;
-  auto url = parse_url(destination);
+  auto url = shell::core::parse_url(destination);
   if (!url) return NavigationVerdict::Deny;
   if (url->scheme == "http" || url->scheme == "https" || url->scheme == "mailto")
     return NavigationVerdict::OpenExternally;
@@ -27,7 +27,7 @@ NavigationVerdict judge_navigation(std::string_view destination, const shell::As
 
 shell::PermissionAnswer judge_permission(const std::optional<std::string>& requesting_origin, shell::PermissionKind kind,
                                          const shell::AssetOrigin& origin) {
-  if (!requesting_origin || !parse_url(*requesting_origin)) return shell::PermissionAnswer::Deny;
+  if (!requesting_origin || !shell::core::parse_url(*requesting_origin)) return shell::PermissionAnswer::Deny;
   std::string_view serialised = *requesting_origin;
   if (serialised.ends_with('/')) serialised.remove_suffix(1);
   if (!origin.is_ours(serialised)) return shell::PermissionAnswer::Default;
@@ -42,7 +42,7 @@ shell::NavigationPolicy navigation_policy(shell::AssetOrigin origin, std::shared
         return true;
       case NavigationVerdict::OpenExternally:
         // The page stays where it is; the link opens in the user's browser or mail program.
-        if (auto url = parse_url(destination)) opener->open(external_address(std::move(*url)));
+        if (auto url = shell::core::parse_url(destination)) opener->open(external_address(std::move(*url)));
         return false;
       case NavigationVerdict::Deny:
         return false;

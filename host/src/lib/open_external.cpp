@@ -2,13 +2,13 @@
 
 #include "lib/external_address.hpp"
 
-#include "lib/url.hpp"
+#include "core/url.hpp"
 #include "moxlin/shell/app.hpp"
 
 namespace moxlin::host {
 namespace {
 
-bool opens_externally(const Url& url) {
+bool opens_externally(const shell::core::Url& url) {
   bool allowed_scheme = url.scheme == "http" || url.scheme == "https" || url.scheme == "mailto";
   // Credentials before the host are a classic way to disguise where a link really goes.
   return allowed_scheme && !url.has_credentials();
@@ -26,7 +26,7 @@ shell::CommandResult open_external(shell::CommandContext& ctx) {
 }  // namespace
 
 shell::Result<std::string> external_link_target(std::string_view text) {
-  auto url = parse_url(text);
+  auto url = shell::core::parse_url(text);
   if (!url) return shell::fail("Invalid link");
   if (!opens_externally(*url)) return shell::fail("This link cannot be opened");
   return external_address(std::move(*url));

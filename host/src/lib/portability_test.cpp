@@ -41,7 +41,7 @@ TEST(Portability, PatternRecognisesPlatformIncludes) {
                            "#include <windows.h>", "#include <gtk/gtk.h>", "#include <glib.h>", "#include <dbus/dbus.h>",
                            "#include <unistd.h>", "#include <sys/stat.h>", "#include \"Windows.h\""})
     EXPECT_TRUE(std::regex_search(std::string(line), platform_include())) << line;
-  for (const char* line : {"#include <png.h>", "#include <nlohmann/json.hpp>", "#include \"lib/url.hpp\"",
+  for (const char* line : {"#include <png.h>", "#include <nlohmann/json.hpp>", "#include \"core/url.hpp\"",
                            "#include <queue>", "#include <cstdint>", "// #include <QWidget> in a comment"})
     EXPECT_FALSE(std::regex_search(std::string(line), platform_include())) << line;
 }

@@ -1,17 +1,13 @@
 #include "lib/tray.hpp"
 
-#include <algorithm>
-#include <cctype>
-
+#include "core/ascii_case.hpp"
 #include "lib/main_window.hpp"
 
 namespace moxlin::host {
 namespace {
 
 bool mentions_icon(std::string_view error) {
-  std::string lowered(error);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lowered.find("icon") != std::string::npos;
+  return shell::core::ascii_lower(error).find("icon") != std::string::npos;
 }
 
 }  // namespace

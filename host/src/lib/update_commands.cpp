@@ -1,6 +1,6 @@
 #include "lib/update_commands.hpp"
 
-#include "lib/utf8.hpp"
+#include "core/utf8.hpp"
 #include "moxlin/shell/log.hpp"
 
 namespace moxlin::host {
@@ -27,11 +27,11 @@ std::string update_phase(std::string_view phase) { return phase == "restart" ? "
 
 std::string clean_update_detail(std::string_view detail) {
   std::u32string kept;
-  for (char32_t c : utf8::decode_lossy(detail)) {
+  for (char32_t c : shell::core::utf8::decode_lossy(detail)) {
     if (kept.size() == kMaxUpdateDetailCharacters) break;
     if (!is_control(c)) kept.push_back(c);
   }
-  return utf8::encode(kept);
+  return shell::core::utf8::encode(kept);
 }
 
 shell::CommandSpec report_update_failure_command() {

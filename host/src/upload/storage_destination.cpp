@@ -2,7 +2,8 @@
 
 #include <curl/curl.h>
 
-#include "lib/percent_decoding.hpp"
+#include "core/ascii_case.hpp"
+#include "core/url_encoding.hpp"
 
 #include <array>
 #include <charconv>
@@ -22,15 +23,6 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags =
   std::string value(text);
   curl_free(text);
   return value;
-}
-
-bool same_ascii_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -55,11 +47,7 @@ bool is_session_query(std::string_view query) {
   int upload_ids = 0;
   bool resumable = false;
   bool id_length_ok = false;
-  for (const auto pair : split(query, '&')) {
-    if (pair.empty()) continue;
-    const auto equals = pair.find('=');
-    const std::string name = form_decode(pair.substr(0, equals));
-    const std::string value = equals == std::string_view::npos ? std::string() : form_decode(pair.substr(equals + 1));
+  for (const auto& [name, value] : shell::core::split_query(query)) {
     if (name == "uploadType") {
       ++upload_types;
       resumable = value == "resumable";
@@ -97,7 +85,7 @@ DestinationCheck check_upload_destination(std::string_view text, const StorageEn
   const auto password = url_part(url.get(), CURLUPART_PASSWORD);
   const auto path = url_part(url.get(), CURLUPART_PATH);
   const auto query = url_part(url.get(), CURLUPART_QUERY);
-  const bool accepted = scheme && same_ascii_text(*scheme, "https") && host && same_ascii_text(*host, endpoint.host) &&
+  const bool accepted = scheme && shell::core::equals_ignoring_ascii_case(*scheme, "https") && host && shell::core::equals_ignoring_ascii_case(*host, endpoint.host) &&
                         effective_port(url.get()) == endpoint.port && (!user || user->empty()) &&
                         (!password || password->empty()) && text.find('#') == std::string_view::npos && path &&
                         is_session_path(*path) && query && is_session_query(*query);
