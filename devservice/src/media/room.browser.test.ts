@@ -96,10 +96,11 @@ describe('the media room with livekit-client in Chromium', () => {
     await flowing(bob, 'alice', 'microphone', alice);
     await flowing(alice, 'bob', 'camera', bob);
     await flowing(alice, 'bob', 'microphone', bob);
-    // The room rates connections from the packets it lost: on loopback, excellent, or good when
-    // the machine is so loaded that the room's socket drops some.
+    // The room rates connections from the packets it lost: on loopback, excellent, but good or
+    // poor when the machine is so loaded that the room's socket drops some. What matters here is
+    // that the rating reaches the clients, and that a publisher whose media flows is not "lost".
     const rated = (p: CallPage, who: string) =>
-      until(`${p.identity} learns ${who}'s connection quality`, () => seen(p), (s) => s.events.some((e) => /^quality:(\w+)=(excellent|good)$/.exec(e)?.[1] === who), MEDIA_LIMIT_MS);
+      until(`${p.identity} learns ${who}'s connection quality`, () => seen(p), (s) => s.events.some((e) => /^quality:(\w+)=(excellent|good|poor)$/.exec(e)?.[1] === who), MEDIA_LIMIT_MS);
     await rated(bob, 'alice');
     await rated(alice, 'alice');
   }, 180_000);

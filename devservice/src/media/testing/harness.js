@@ -61,9 +61,15 @@
     return [...room.localParticipant.trackPublications.values()].find((pub) => pub.source === source);
   }
 
+  // The cameras capture 640x360 at 15 frames a second: two simulcast layers (180p and 360p),
+  // enough to show layer choice. At the SDK's 720p30 default, three layers per camera cost the
+  // page's encoder more than a loaded machine gives it: Chromium then drops the upper layers
+  // (quality limitation "cpu") and pictures stall while the room and the decoders wait on the CPU.
+  const CAMERA = { width: 640, height: 360, frameRate: 15 };
+
   window.harness = {
     async join(url, token, options = {}) {
-      room = new LK.Room({ adaptiveStream: true, dynacast: true, ...options });
+      room = new LK.Room({ adaptiveStream: true, dynacast: true, videoCaptureDefaults: { resolution: CAMERA }, ...options });
       watch(room);
       const started = performance.now();
       await room.connect(url, token);
