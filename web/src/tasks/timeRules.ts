@@ -4,19 +4,9 @@
  * and how times typed as hours of a day become instants.
  */
 
-export interface TimeEntry {
-  id: string;
-  started_at: string;
-  stopped_at: string | null;
-  task_id: string | null;
-  task_title: string | null;
-  note: string | null;
-  project_short_id: string;
-  project_name?: string;
-  actor_id?: string;
-  actor_name?: string;
-  reviewed?: boolean;
-}
+import type { TimeEntry } from '../service/timeCalls';
+
+export type { TimeEntry };
 
 /** An entry longer than this is worth a second look. */
 export const TOO_LONG_MS = 14_400_000;

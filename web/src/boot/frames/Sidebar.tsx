@@ -1,10 +1,12 @@
 /**
  * The sidebar of the application frame: the workspace switcher, the open workspace's sections
- * (or, outside a workspace, the list of workspaces), and the account menu at the foot.
+ * (or, outside a workspace, the list of workspaces), and the running timer and the account menu
+ * at the foot.
  */
 import { ChevronsUpDown, LayoutGrid } from 'lucide-react';
 import { Link, NavLink, useLocation, useMatch, useNavigate } from 'react-router';
 import { AccountMenu } from '../../session/AccountMenu';
+import { SidebarTimer } from '../../tasks/SidebarTimer';
 import { useSession } from '../../session/SessionProvider';
 import { Avatar } from '../../ui/Avatar';
 import { Menu, MenuItem, MenuSeparator } from '../../ui/Menu';
@@ -124,6 +126,7 @@ export function Sidebar() {
       </div>
       <div className="sidebar-body">{current ? <WorkspaceSections ref={current.ref} workspace={current.workspace} /> : <WorkspaceDirectory />}</div>
       <div className="sidebar-foot">
+        <SidebarTimer workspaceRef={current?.ref ?? null} />
         <AccountMenu />
       </div>
     </aside>
