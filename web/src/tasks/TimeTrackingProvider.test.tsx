@@ -8,6 +8,7 @@ import { ServiceError } from '../service/serviceError';
 import type { TimeApi, TimeEntry } from '../service/timeCalls';
 import { mount, settle, type Mounted } from '../testing/mount';
 import { SidebarTimer } from './SidebarTimer';
+import { TimerButton } from './views/TimerButton';
 import { START_FAILED, TimeTracking, useTimeTracking, type TimeTrackingValue } from './TimeTrackingProvider';
 
 const entry = (id: string, startedMsAgo: number, extra: Partial<TimeEntry> = {}): TimeEntry => ({
@@ -63,6 +64,7 @@ async function show(api: TimeApi) {
       <TimeTracking userId="me" api={api}>
         <Probe />
         <SidebarTimer workspaceRef="p1" />
+        <TimerButton task={{ id: 't1', number: 1, title: 'Write the plan' }} projectKey="p1" />
       </TimeTracking>
     </FlashProvider>,
   );
@@ -110,6 +112,19 @@ describe('the running timer', () => {
     expect(started).toBe(false);
     expect(toast()).toContain(said);
     expect(tracking.running).toBeNull();
+  });
+
+  it('a task row starts a timer on its task, which then stops from the same button', async () => {
+    const service = standIn(entry('other', 60_000, { task_id: 't9', task_title: 'Other' }));
+    await show(service.api);
+    const button = () => view!.container.querySelector<HTMLButtonElement>('.task-timer')!;
+    await settle(() => expect(text()).toContain('Other'));
+    expect(button().getAttribute('aria-label')).toBe('Start a timer on Write the plan');
+    await act(async () => button().click());
+    await settle(() => expect(button().getAttribute('aria-label')).toBe('Stop the timer on Write the plan'));
+    expect(text()).toContain('Write the plan');
+    await act(async () => button().click());
+    expect(service.calls).toEqual(['start t1', 'stop new']);
   });
 
   it('a read answered after a start does not undo it', async () => {

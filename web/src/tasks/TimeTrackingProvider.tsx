@@ -135,6 +135,11 @@ export function useTimeTracking(): TimeTrackingValue {
   return value;
 }
 
+/** The provider's value where one is above, else null (views also shown without one). */
+export function useOptionalTimeTracking(): TimeTrackingValue | null {
+  return useContext(TimeTrackingContext);
+}
+
 /** Milliseconds since the epoch, once a second while `ticking`. */
 export function useSecondTick(ticking: boolean): number {
   const [now, setNow] = useState(() => Date.now());

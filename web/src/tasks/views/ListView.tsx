@@ -1,11 +1,13 @@
 /**
  * The List view: one dense row per task, grouped by stage, subtasks indented under their
- * parent. Rows tick done, rename in place and show priority, due date, labels and assignee.
+ * parent. Rows tick done, rename in place and show priority, due date, labels and assignee; each starts or stops a
+ * timer with one tap.
  */
 import type { Task } from '../../stores/taskStore/taskTypes';
 import type { TaskListValue } from '../TaskListProvider';
 import { formatDuration, taskLabel } from '../taskRules';
 import { Assignee, DoneBox, DueChip, EditableTitle, PriorityChip } from './TaskBits';
+import { TimerButton } from './TimerButton';
 
 interface ViewProps {
   list: TaskListValue;
@@ -31,6 +33,7 @@ function TaskRow({ task, list, onError, depth }: ViewProps & { task: Task; depth
           <PriorityChip priority={task.priority} />
           <DueChip task={task} list={list} />
           <Assignee task={task} list={list} />
+          <TimerButton task={task} projectKey={list.projectKey} />
         </span>
       </li>
       {list.subtasks(task.id).map((sub) => (
