@@ -30,6 +30,8 @@ export interface ScheduleFields {
   notes?: string | null;
   priority?: string | null;
   hour_utc?: number;
+  /** The Space the new tasks go into; none for the workspace's main list. */
+  sub_project_id?: string | null;
 }
 
 /** A rule as the service reads and keeps it; kinds this client does not know are still shown. */
@@ -65,7 +67,8 @@ export interface Automation {
 }
 
 export interface AutomationApi {
-  schedules(projectKey: string): Promise<Schedule[]>;
+  /** The schedules of one scope: `all`, `main` or a Space id. */
+  schedules(projectKey: string, scope: string): Promise<Schedule[]>;
   addSchedule(projectKey: string, fields: ScheduleFields): Promise<Schedule>;
   setScheduleActive(id: string, active: boolean): Promise<Schedule>;
   deleteSchedule(id: string): Promise<void>;
@@ -87,7 +90,7 @@ type Answer = Record<string, unknown> | undefined;
 const project = (key: string) => `/projects/${segment(key)}`;
 
 export const serviceAutomationApi: AutomationApi = {
-  schedules: async (key) => field<Schedule[]>(await serviceGet<Answer>(`${project(key)}/recurring`), 'recurring', true),
+  schedules: async (key, scope) => field<Schedule[]>(await serviceGet<Answer>(`${project(key)}/recurring?scope=${segment(scope)}`), 'recurring', true),
   addSchedule: async (key, fields) => field<Schedule>(await servicePost<Answer>(`${project(key)}/recurring`, fields), 'recurring'),
   setScheduleActive: async (id, active) => field<Schedule>(await servicePatch<Answer>(`/recurring/${segment(id)}`, { active }), 'recurring'),
   deleteSchedule: async (id) => {

@@ -12,6 +12,7 @@ import { EmptyState } from '../ui/EmptyState';
 import { LoadingSpinner } from '../ui/Spinner';
 import { Toast } from '../ui/Toast';
 import type { WorkspaceSummary } from '../workspaces/workspaceTypes';
+import { TaskSettingsButton } from './automations/TaskSettingsDialog';
 import { QuickAddForm } from './QuickAddForm';
 import { TaskListProvider, useTaskList, type TaskListValue } from './TaskListProvider';
 import { BoardView } from './views/BoardView';
@@ -133,6 +134,7 @@ function TasksScreen({ workspace }: { workspace: WorkspaceSummary }) {
         <h1>Tasks</h1>
         <span className="muted tasks-workspace">{workspace.name}</span>
         <ViewTabs view={view} />
+        {list && <TaskSettingsButton list={list} onMessage={show} />}
       </header>
       {list && (
         <div className="tasks-tools">

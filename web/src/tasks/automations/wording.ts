@@ -46,7 +46,7 @@ export function scheduleWhen(schedule: Pick<ScheduleTimes, 'every' | 'weekday' |
  * The schedule made from a task: timed from its due date (else today, local time), at 08:00
  * local on the day it is made, so the new tasks arrive at the start of the maker's day.
  */
-export function scheduleFromTask(task: Pick<Task, 'title' | 'notes' | 'priority' | 'assignee_id' | 'due_at'>, every: Every, now: Date): Required<ScheduleFields> {
+export function scheduleFromTask(task: Pick<Task, 'title' | 'notes' | 'priority' | 'assignee_id' | 'due_at' | 'sub_project_id'>, every: Every, now: Date): Required<ScheduleFields> {
   const due = task.due_at ? new Date(task.due_at) : null;
   const reference = due && !Number.isNaN(due.getTime()) ? due : now;
   const eight = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 8, 0, 0, 0);
@@ -59,6 +59,7 @@ export function scheduleFromTask(task: Pick<Task, 'title' | 'notes' | 'priority'
     weekday: every === 'week' ? (reference.getDay() + 6) % 7 : null,
     day_of_month: every === 'month' ? Math.min(reference.getDate(), 28) : null,
     hour_utc: eight.getUTCHours(),
+    sub_project_id: task.sub_project_id ?? null,
   };
 }
 
