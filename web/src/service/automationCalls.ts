@@ -27,7 +27,8 @@ export interface ScheduleFields {
   weekday?: number | null;
   day_of_month?: number | null;
   assignee_id?: string | null;
-  notes?: string | null;
+  /** Left out when there are none: the service takes no null here. */
+  notes?: string;
   priority?: string | null;
   hour_utc?: number;
   /** The Space the new tasks go into; none for the workspace's main list. */

@@ -29,8 +29,9 @@ describe('a schedule made from a task', () => {
     expect(made).toMatchObject({ ...expected, every, hour_utc: eightUtc, title: 'Water the plants', notes: 'Both floors', priority: 'high', assignee_id: 'u1' });
   });
 
-  it('an unreadable due date counts as no due date', () => {
+  it('an unreadable due date counts as no due date, and empty notes are left out', () => {
     expect(scheduleFromTask({ ...task, due_at: 'soon' }, 'week', sunday).weekday).toBe(6);
+    expect(scheduleFromTask({ ...task, notes: null }, 'day', sunday)).not.toHaveProperty('notes');
   });
 
   it.each([

@@ -46,13 +46,17 @@ export function scheduleWhen(schedule: Pick<ScheduleTimes, 'every' | 'weekday' |
  * The schedule made from a task: timed from its due date (else today, local time), at 08:00
  * local on the day it is made, so the new tasks arrive at the start of the maker's day.
  */
-export function scheduleFromTask(task: Pick<Task, 'title' | 'notes' | 'priority' | 'assignee_id' | 'due_at' | 'sub_project_id'>, every: Every, now: Date): Required<ScheduleFields> {
+export function scheduleFromTask(
+  task: Pick<Task, 'title' | 'notes' | 'priority' | 'assignee_id' | 'due_at' | 'sub_project_id'>,
+  every: Every,
+  now: Date,
+): ScheduleFields & Required<Pick<ScheduleFields, 'weekday' | 'day_of_month' | 'hour_utc'>> {
   const due = task.due_at ? new Date(task.due_at) : null;
   const reference = due && !Number.isNaN(due.getTime()) ? due : now;
   const eight = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 8, 0, 0, 0);
   return {
     title: task.title,
-    notes: task.notes ?? null,
+    ...(task.notes ? { notes: task.notes } : {}),
     priority: task.priority ?? null,
     assignee_id: task.assignee_id ?? null,
     every,
