@@ -38,6 +38,7 @@ function standIns(list: TaskList = LIST) {
   const automations: Automation[] = [
     { id: 'a1', text: 'When a task is done, move it to Done, then tell Ben.', rule: DONE_RULE, active: true, can_change: true },
     { id: 'a2', text: 'When a task is made, make it due in 2 days.', rule: { when: { kind: 'created' }, then: [{ kind: 'due_in_days', days: 2 }] }, active: true, can_change: true },
+    { id: 'a9', text: 'When a task is done, tell Ben.', rule: { when: { kind: 'done' }, then: [{ kind: 'notify', user_id: BEN }] }, active: false, can_change: false },
   ];
   const schedules: Schedule[] = [{ id: 's1', title: 'Team retro', every: 'week', weekday: 4, hour_utc: 14, active: true, assignee_id: BEN }];
   const api: AutomationApi = {
@@ -108,7 +109,7 @@ describe('automations', () => {
     await settle(() => expect($('[data-rule-wording]')?.textContent).toBe('When a task is done: move it to Done, then tell Ben.'));
 
     await click(button('Switch it on')!);
-    await settle(() => expect(rows('Automations')).toHaveLength(3));
+    await settle(() => expect(rows('Automations')).toHaveLength(4));
     expect(s.calls.find((c) => c.name === 'save')?.args).toEqual(['When a task is done, move it to Done, then tell Ben.', DONE_RULE]);
     expect(messages).toContain('The automation is on.');
     expect(words.value).toBe('');
@@ -140,7 +141,12 @@ describe('automations', () => {
 
     await click(button('Remove: When a task is made: make it due in 2 days.')!);
     await settle(() => expect(messages).toContain('Only whoever made it, or an owner, can remove it.'));
-    expect(rows('Automations')).toHaveLength(2);
+    expect(rows('Automations')).toHaveLength(3);
+
+    // Someone else's rule says so up front rather than after a refused click.
+    expect(rows('Automations')[2]).toContain('Only whoever made it, or an owner, can change it.');
+    expect((button('Switch on: When a task is done: tell Ben.') as HTMLButtonElement).disabled).toBe(true);
+    expect((button('Remove: When a task is done: tell Ben.') as HTMLButtonElement).disabled).toBe(true);
   });
 });
 
