@@ -18,6 +18,7 @@ import { GuestPage } from '../meetings/GuestPage';
 
 // The task views are a chunk of their own, loaded when the section first opens.
 const TasksPage = lazy(() => import('../tasks/TasksPage').then((m) => ({ default: m.TasksPage })));
+const TimePage = lazy(() => import('../tasks/TimePage').then((m) => ({ default: m.TimePage })));
 
 const page = (id: string, title: string) => <NotBuiltPage page={id} title={title} />;
 const gated = (element: ReactNode) => <AuthGate>{element}</AuthGate>;
@@ -37,7 +38,6 @@ const WORKSPACE_TABS: [path: string, id: string, title: string][] = [
   ['sub-projects', 'spaces', 'Spaces'],
   ['spaces', 'spaces', 'Spaces'],
   ['meetings', 'meetings', 'Meetings'],
-  ['time', 'time', 'Time'],
   ['board', 'boards', 'Boards'],
   ['board/:id', 'board', 'Board'],
   ['files', 'files', 'Files'],
@@ -108,6 +108,14 @@ export function AppRoutes() {
           element={
             <Suspense fallback={null}>
               <TasksPage />
+            </Suspense>
+          }
+        />
+        <Route
+          path="time"
+          element={
+            <Suspense fallback={null}>
+              <TimePage />
             </Suspense>
           }
         />

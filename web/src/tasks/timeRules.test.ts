@@ -1,22 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { formatClock, formatMinutes, groupByDay, spanOnDay, suggestions, tooLongEntry, weekTotals, type TimeEntry } from './timeRules';
+import { timeEntry } from './testing/timeEntry';
 
 const at = (d: number, h: number, m = 0, s = 0) => new Date(2026, 11, d, h, m, s).getTime();
 const iso = (ms: number) => new Date(ms).toISOString();
 let n = 0;
-const entry = (start: number, end: number | null, extra: Partial<TimeEntry> = {}): TimeEntry => ({
-  id: `e${++n}`,
-  started_at: iso(start),
-  stopped_at: end === null ? null : iso(end),
-  task_id: null,
-  task_title: null,
-  note: null,
-  project_short_id: 'p1',
-  actor_id: 'me',
-  actor_name: 'Me',
-  reviewed: false,
-  ...extra,
-});
+const entry = (start: number, end: number | null, extra: Partial<TimeEntry> = {}) => timeEntry(`e${++n}`, start, end, extra);
 
 describe('lengths', () => {
   it.each([
