@@ -9,6 +9,7 @@ import type { Task, TaskStage } from '../../stores/taskStore/taskTypes';
 import type { TaskListValue } from '../TaskListProvider';
 import { taskLabel } from '../taskRules';
 import { Assignee, DoneBox, DueChip, EditableTitle, PriorityChip } from './TaskBits';
+import { TimerButton } from './TimerButton';
 
 interface ViewProps {
   list: TaskListValue;
@@ -68,6 +69,7 @@ function Card({ task, list, onError, onKeyDown }: ViewProps & { task: Task; onKe
           </span>
         )}
         <Assignee task={task} list={list} />
+        <TimerButton task={task} projectKey={list.projectKey} />
       </div>
     </li>
   );
