@@ -3,12 +3,18 @@
  * a stop button. Inside a workspace, with no timer running, one tap starts a timer without a task.
  */
 import { Play, Square } from 'lucide-react';
-import { useTimeTracking, useSecondTick } from './TimeTrackingProvider';
+import { useOptionalTimeTracking, useSecondTick, type TimeTrackingValue } from './TimeTrackingProvider';
 import { entryLabel, entryLength, formatClock } from './timeRules';
 import './time.css';
 
 export function SidebarTimer({ workspaceRef }: { workspaceRef: string | null }) {
-  const { running, start, stop } = useTimeTracking();
+  const tracking = useOptionalTimeTracking();
+  // Frames shown without a time provider (some tests) simply have no timer.
+  return tracking ? <Timer tracking={tracking} workspaceRef={workspaceRef} /> : null;
+}
+
+function Timer({ tracking, workspaceRef }: { tracking: TimeTrackingValue; workspaceRef: string | null }) {
+  const { running, start, stop } = tracking;
   const now = useSecondTick(running !== null);
   if (!running) {
     if (!workspaceRef) return null;
