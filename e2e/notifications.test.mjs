@@ -107,14 +107,19 @@ test('a notification with bad arguments is refused and nothing is shown', async 
 });
 
 test('privacy settings open the matching panel of the desktop\'s settings, exact kinds only', async () => {
-  for (const kind of ['microphone', 'camera', 'screen', 'notifications']) {
+  // The opener answers once the settings program has started, not when it ends: wait for each
+  // program to log its panel before asking for the next, so each kind's panel is known.
+  const panels = { microphone: 'microphone', camera: 'camera', screen: 'privacy', notifications: 'notifications' };
+  for (const [kind, panel] of Object.entries(panels)) {
+    const before = panelsOpened().length;
     assert.deepEqual(await invoke('open_privacy_settings', { kind }), { ok: null }, kind);
+    await waitFor(`the ${panel} panel to be asked for`, () => panelsOpened().length === before + 1);
+    assert.equal(panelsOpened().at(-1), panel, kind);
   }
   for (const kind of ['Camera', 'location', '']) {
     assert.deepEqual(await invoke('open_privacy_settings', { kind }), { err: 'Unknown privacy setting' }, kind);
   }
-  await waitFor('every panel to be asked for', () => panelsOpened().length === 4);
-  assert.deepEqual(panelsOpened(), ['microphone', 'camera', 'privacy', 'notifications']);
+  assert.deepEqual(panelsOpened(), Object.values(panels));
 });
 
 test('without the settings program or the notification service, the page hears why', async () => {
