@@ -175,12 +175,18 @@ test('after the media room restarts, both engines reconnect and say so', async (
   await room.close();
   await startRoom();
   for (const p of [ada, ben]) {
-    await waitFor(`${p.name} is live again with both people`, async () => {
-      const s = await state(p);
-      return s.status === 'live' && !s.reconnecting && s.people.length === 2;
-    }, MEDIA_LIMIT);
-    const history = await p.run('history');
-    assert.ok(history.includes('live+reconnecting'), `${p.name} went through: ${history.join(' → ')}`);
+    // Until the page notices the room went away it still reads live with both people, so wait
+    // for the reconnect in its history as well as for the state after it.
+    let history = [];
+    try {
+      await waitFor(`${p.name} to reconnect and be live again with both people`, async () => {
+        history = await p.run('history');
+        const s = await state(p);
+        return history.includes('live+reconnecting') && s.status === 'live' && !s.reconnecting && s.people.length === 2;
+      }, MEDIA_LIMIT);
+    } catch (error) {
+      throw new Error(`${error.message}; ${p.name} went through: ${history.join(' → ')}`);
+    }
     assert.equal(history.at(-1), 'live');
   }
   // The data channel works again.
