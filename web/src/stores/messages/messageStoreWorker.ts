@@ -12,6 +12,7 @@ import type { MessageStoreReply } from './protocol';
 import { clearAccount, clearLists, readList, readThread, removeThread, writeList, writeThread } from './storeOps';
 import type { FetchFunction } from './syncFetch';
 import { SyncSteps } from './syncStep';
+import { answerRequest } from '../workerRequests';
 
 export interface MessageStoreWorkerOptions {
   indexedDB: IDBFactory;
@@ -85,14 +86,6 @@ export function createMessageStoreWorker(options: MessageStoreWorkerOptions): Me
   }
 
   return {
-    async handle(request) {
-      const record = request !== null && typeof request === 'object' ? (request as Record<string, unknown>) : {};
-      const id = typeof record.id === 'number' ? record.id : -1;
-      try {
-        return { id, result: (await run(record)) ?? null };
-      } catch {
-        return { id, result: null };
-      }
-    },
+    handle: (request) => answerRequest(request, 'result', run),
   };
 }

@@ -13,6 +13,7 @@ import { taskDatabase } from './taskDatabase';
 import { changeWorkspace, clearScopes, readScope, writeScope } from './taskStoreOps';
 import { DENIED_REASON, type FetchStatus, type TaskStoreNotice, type TaskStoreReply } from './protocol';
 import { isTaskLike } from './taskTypes';
+import { answerRequest } from '../workerRequests';
 
 export const TASK_FETCH_TIMEOUT_MS = 30_000;
 
@@ -107,14 +108,6 @@ export function createTaskStoreWorker(options: TaskStoreWorkerOptions): TaskStor
   }
 
   return {
-    async handle(request) {
-      const record = request !== null && typeof request === 'object' ? (request as Record<string, unknown>) : {};
-      const id = typeof record.id === 'number' ? record.id : -1;
-      try {
-        return { id, value: (await run(record)) ?? null };
-      } catch {
-        return { id, value: null };
-      }
-    },
+    handle: (request) => answerRequest(request, 'value', run),
   };
 }
